@@ -1,0 +1,39 @@
+#pragma once
+
+#include "host/form.h"
+#include "host/forms.h"
+
+#include <QPointer>
+
+#include <array>
+#include <functional>
+
+class Host;
+struct StoreState;
+
+// Knows the program's three windows: builds one when it is first shown, runs its load
+// handler, hides and discards it, and ends the program when the last one goes.
+class FormRegistry final : public Forms {
+public:
+    // `quit` is called once with the exit status when the program ends.
+    FormRegistry(Host &host, StoreState &store, std::function<void(int)> quit);
+    ~FormRegistry() override;
+
+    void show(FormId id) override;
+    void hide(FormId id) override;
+    void unload(FormId id) override;
+    QWidget *form(FormId id) const override;
+    void endProgram(int status) override;
+
+    bool ending() const { return m_ending; }
+
+private:
+    Form *load(FormId id);
+    Form *create(FormId id);
+    QPointer<Form> &slot(FormId id);
+
+    FormContext m_context;
+    std::function<void(int)> m_quit;
+    std::array<QPointer<Form>, 3> m_forms;
+    bool m_ending = false;
+};

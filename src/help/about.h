@@ -1,0 +1,26 @@
+#pragma once
+
+#include "host/form.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+// The help window: the usage text and one OK button, which leads back to the main window.
+class About final : public Form {
+    Q_OBJECT
+public:
+    explicit About(FormContext &context);
+
+    void Form_Load() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void createControls();
+    void cmdAbout_Click();
+
+    QPlainTextEdit *m_text = nullptr;
+    QPushButton *m_ok = nullptr;
+};

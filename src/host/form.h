@@ -1,0 +1,43 @@
+#pragma once
+
+#include "forms.h"
+
+#include <QWidget>
+
+class Host;
+struct StoreState;
+
+// What every window is handed: the desktop services, the window registry and the shared
+// store state.
+struct FormContext {
+    Host &host;
+    Forms &forms;
+    StoreState &store;
+};
+
+// A window of the program. The registry builds it and then runs Form_Load once, the way
+// the windows expect to be loaded; closing it through the window manager unloads it.
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    Form(FormContext &context, FormId id);
+
+    virtual void Form_Load() = 0;
+    FormId formId() const { return m_id; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    // True while this window is still the loaded one of its kind. Code that let events
+    // run in between checks this before touching the window again.
+    bool stillLoaded() const;
+    // Centres the window on the screen, as each window does when it loads.
+    void centreOnScreen();
+
+    Host &host() const { return m_context.host; }
+    Forms &forms() const { return m_context.forms; }
+    StoreState &store() const { return m_context.store; }
+
+private:
+    FormContext &m_context;
+    FormId m_id;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSize>
+#include <QString>
+
+class QWidget;
+
+// Everything the windows need from the desktop that a test must be able to replace: the
+// message box, the clock, random numbers, sound, the busy pointer, the program's folder
+// and letting pending events run. The real implementation sits on Qt; tests use a fake
+// with a fixed clock, scripted answers and a record of what was asked for.
+class Host {
+public:
+    // Message box codes and answers, as the windows use them.
+    static constexpr int OkOnly = 0;
+    static constexpr int OkCancelInformation = 65;
+    static constexpr int Ok = 1;
+    static constexpr int Cancel = 2;
+
+    virtual ~Host() = default;
+
+    // Modal message box. An empty title gives the program's title, "Orvane".
+    virtual int messageBox(const QString &prompt, int buttons = OkOnly, const QString &title = QString()) = 0;
+
+    virtual QDateTime now() = 0;
+    // Seeds the random numbers from the clock.
+    virtual void randomize() = 0;
+    // A random number r with 0 <= r < 1, single precision as the list's picks expect.
+    virtual float rnd() = 0;
+
+    // Plays a wave file and returns at once; a missing file gives the default sound.
+    virtual void playSound(const QString &fileName) = 0;
+
+    // The busy pointer over one window, or over the whole screen when `window` is null.
+    virtual void setBusy(QWidget *window, bool busy) = 0;
+
+    // The folder the program was installed into, which holds the list and the sound.
+    virtual QString programFolder() = 0;
+    // Lets every waiting window event run: repaints, clicks, timer ticks.
+    virtual void processPendingEvents() = 0;
+    // The screen's size in pixels, for centring windows.
+    virtual QSize screenSize() = 0;
+
+    static QString programTitle() { return QStringLiteral("Orvane"); }
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "host.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <random>
+
+class QSoundEffect;
+
+// The desktop services on Qt: QMessageBox, QSoundEffect, the override cursor and the
+// application's own folder.
+class QtHost final : public Host {
+public:
+    QtHost();
+    ~QtHost() override;
+
+    int messageBox(const QString &prompt, int buttons, const QString &title) override;
+    QDateTime now() override;
+    void randomize() override;
+    float rnd() override;
+    void playSound(const QString &fileName) override;
+    void setBusy(QWidget *window, bool busy) override;
+    QString programFolder() override;
+    void processPendingEvents() override;
+    QSize screenSize() override;
+
+private:
+    std::mt19937 m_random;
+    // Kept alive after playSound returns, because the sound plays on in the background.
+    std::unique_ptr<QSoundEffect> m_sound;
+    int m_screenBusy = 0;
+};

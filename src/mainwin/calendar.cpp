@@ -1,0 +1,285 @@
+#include "calendar.h"
+
+#include "host/clock_text.h"
+#include "host/host.h"
+#include "host/layout.h"
+#include "store/store_state.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+const QColor kLightGrey = rgb(224, 224, 224);
+const QColor kDarkGreyText = rgb(64, 64, 64);
+
+QLabel *makeLabel(QWidget *parent, const char *name, int left, int top, int width, int height,
+                  double pointSize)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setFont(hostFont(QStringLiteral("MS Sans Serif"), pointSize));
+    placeTwips(label, left, top, width, height);
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int left, int top,
+                        int width, int height)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAccessibleName(caption);
+    button->setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
+    button->setFocusPolicy(Qt::StrongFocus);
+    placeTwips(button, left, top, width, height);
+    return button;
+}
+
+} // namespace
+
+Calendar::Calendar(FormContext &context)
+    : Form(context, FormId::Calendar)
+{
+    createControls();
+}
+
+QString Calendar::creditLine(int line)
+{
+    switch (line) {
+    case 1:
+        return QStringLiteral("     Morningquill 1.1");
+    case 2:
+        return QStringLiteral("        by the Morningquill authors");
+    default:
+        return QStringLiteral("        Free to share and keep");
+    }
+}
+
+void Calendar::createControls()
+{
+    setObjectName(QStringLiteral("Calendar"));
+    setWindowTitle(QStringLiteral(" Morningquill  v1.1  32bit"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    sizeTwips(this, 9105, 4845);
+    setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
+    setColours(this, kLightGrey, kDarkGreyText);
+
+    m_banner = makeLabel(this, "Label4", 0, 0, 8895, 435, 18);
+    m_banner->setWordWrap(false);
+    m_banner->setAlignment(Qt::AlignCenter);
+    m_banner->setText(QStringLiteral("Morningquill"));
+    setColours(m_banner, rgb(255, 0, 0), rgb(255, 255, 255));
+    m_banner->adjustSize();
+
+    m_verseText = new QPlainTextEdit(this);
+    m_verseText->setObjectName(QStringLiteral("txtcalendar"));
+    m_verseText->setAccessibleName(QStringLiteral("Verse text"));
+    m_verseText->setFrameShape(QFrame::NoFrame);
+    m_verseText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_verseText->setTabChangesFocus(true);
+    m_verseText->setFont(hostFont(QStringLiteral("Verdana"), 14.25));
+    m_verseText->setPlainText(QStringLiteral("Text1"));
+    setColours(m_verseText, kLightGrey, kDarkGreyText);
+    placeTwips(m_verseText, 240, 600, 8655, 1695);
+
+    // The clock is made before the reference, so the reference lies in front where the
+    // two overlap.
+    m_time = makeLabel(this, "time", 3480, 2400, 2175, 375, 13.5);
+    m_time->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_time->setAccessibleName(QStringLiteral("Clock"));
+    m_info = makeLabel(this, "Info", 240, 2400, 3855, 375, 13.5);
+    m_info->setText(QStringLiteral("Label1"));
+    m_info->setAccessibleName(QStringLiteral("Reference"));
+    m_topic = makeLabel(this, "Topic", 6000, 2400, 2895, 495, 13.5);
+    m_topic->setText(QStringLiteral("Topic"));
+    m_topic->setAccessibleName(QStringLiteral("Topic"));
+
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("Picture1"));
+    m_picture->setAccessibleName(QStringLiteral("Artwork"));
+    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_picture->setPixmap(QPixmap(QStringLiteral(":/artwork.png")));
+    m_picture->setFocusPolicy(Qt::StrongFocus);
+    placeTwips(m_picture, 360, 3120, 2535, 1455);
+
+    m_credits = makeLabel(this, "Credits", 3480, 3120, 2415, 615, 8.25);
+
+    m_help = makeButton(this, "frmAbout", QStringLiteral("Help"), 6480, 3000, 975, 495);
+    m_edit = makeButton(this, "GotoEdit", QStringLiteral("Edit"), 7800, 3000, 975, 495);
+    m_nextVerse = makeButton(this, "Command1", QStringLiteral("Next Verse"), 3960, 3960, 1335, 255);
+    m_exit = makeButton(this, "Command2", QStringLiteral("EXIT"), 6600, 3720, 2055, 735);
+    m_exit->setFont(hostFont(QStringLiteral("MS Sans Serif"), 24));
+    setColours(m_exit, rgb(192, 0, 0), kDarkGreyText);
+
+    setTabOrder(m_exit, m_edit);
+    setTabOrder(m_edit, m_picture);
+    setTabOrder(m_picture, m_help);
+    setTabOrder(m_help, m_nextVerse);
+    setTabOrder(m_nextVerse, m_verseText);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+
+    connect(m_nextVerse, &QPushButton::clicked, this, &Calendar::Command1_Click);
+    connect(m_edit, &QPushButton::clicked, this, &Calendar::GotoEdit_Click);
+    connect(m_help, &QPushButton::clicked, this, &Calendar::frmAbout_Click);
+    connect(m_exit, &QPushButton::clicked, this, &Calendar::Command2_Click);
+    connect(m_timer, &QTimer::timeout, this, &Calendar::Timer1_Timer);
+}
+
+qint32 Calendar::drawPick(qint32 count)
+{
+    host().randomize();
+    const double r = host().rnd();
+    return static_cast<qint32>(std::floor(static_cast<double>(count) * r + 1.0));
+}
+
+void Calendar::failStart(const QString &message)
+{
+    host().messageBox(message);
+    forms().endProgram(1);
+}
+
+void Calendar::Form_Load()
+{
+    m_timer->start(10);
+    centreOnScreen();
+
+    StoreState &state = store();
+    // The editor leaves the data file open when the help window brings this window back.
+    if (state.FileNo > 0 && state.Files.isOpen(state.FileNo))
+        state.Files.close(state.FileNo);
+    state.FileNo = state.Files.nextFree();
+
+    const QString folder = host().programFolder();
+    if (!QDir::setCurrent(folder)) {
+        failStart(StoreError{QStringLiteral("enter"), QDir(folder).filePath(QStringLiteral(".")),
+                             QStringLiteral("the program's folder cannot be entered")}
+                      .message());
+        return;
+    }
+    state.DataPath = QStringLiteral("Pellan.Dat");
+    state.TempPath = QStringLiteral("Tmp.Tmp");
+
+    if (MaybeError error = state.Files.open(state.FileNo, state.DataPath)) {
+        failStart(error->message());
+        return;
+    }
+    const Expected<qint32> counted = state.Files.count(state.FileNo);
+    if (!counted) {
+        failStart(counted.error().message());
+        return;
+    }
+    state.RecordCount = *counted;
+    m_verseCount = state.RecordCount;
+
+    const qint32 pickNo = drawPick(state.RecordCount);
+
+    forms().show(FormId::Calendar);
+    m_exit->setFocus();
+
+    // With an empty list no record is picked, and the credits stay where the verse,
+    // the book and the chapter would go.
+    QString text = creditLine(1);
+    QString book = creditLine(2);
+    QString chapter = creditLine(3);
+    QString verse;
+    QString topic;
+    m_credits->setText(creditLine(1) + creditLine(2) + creditLine(3));
+
+    for (qint32 n = 1; n <= state.RecordCount; ++n) {
+        if (MaybeError error = state.readCurrent(n)) {
+            host().messageBox(error->message());
+            break;
+        }
+        if (n == pickNo) {
+            const VerseRecord &record = state.CurrentRecord;
+            text = record.Text.text();
+            book = record.Book.text();
+            chapter = QString::number(record.Chapter);
+            verse = QString::number(record.Verse);
+            topic = record.Topic.text();
+        }
+    }
+
+    host().setBusy(this, false);
+    forms().unload(FormId::Editor);
+
+    m_info->setText(shownText(book + chapter + QStringLiteral(" : ") + verse));
+    m_verseText->setPlainText(shownText(text));
+    m_topic->setText(shownText(topic));
+    m_banner->setText(QStringLiteral("  Your Bible Verse for....") + dateText(host().now().date()));
+    m_banner->adjustSize();
+    Timer1_Timer();
+
+    // Let the window paint before the sound starts. A click handled here may already
+    // have replaced this window or ended the program; then there is nothing left to do.
+    host().processPendingEvents();
+    if (!stillLoaded())
+        return;
+    host().playSound(QStringLiteral("pellan.wav"));
+}
+
+void Calendar::ShowRandomVerse()
+{
+    StoreState &state = store();
+    const qint32 pick = drawPick(m_verseCount);
+
+    QString text, book, chapter, verse, topic;
+    for (qint32 n = 1; n <= m_verseCount; ++n) {
+        if (MaybeError error = state.readCurrent(n)) {
+            host().messageBox(error->message());
+            break;
+        }
+        if (n == pick) {
+            const VerseRecord &record = state.CurrentRecord;
+            text = record.Text.text();
+            book = record.Book.text() + QStringLiteral("  ");
+            chapter = QString::number(record.Chapter);
+            verse = QString::number(record.Verse);
+            topic = record.Topic.text();
+        }
+    }
+    m_info->setText(shownText(book + chapter + QStringLiteral(" : ") + verse));
+    m_verseText->setPlainText(shownText(text));
+    m_topic->setText(shownText(topic));
+}
+
+void Calendar::Command1_Click()
+{
+    ShowRandomVerse();
+}
+
+void Calendar::GotoEdit_Click()
+{
+    host().setBusy(this, true);
+    forms().show(FormId::Editor);
+}
+
+void Calendar::frmAbout_Click()
+{
+    forms().hide(FormId::Calendar);
+    forms().show(FormId::About);
+}
+
+void Calendar::Command2_Click()
+{
+    forms().endProgram(0);
+}
+
+void Calendar::Timer1_Timer()
+{
+    // QLabel::setText returns at once when the text is unchanged, so a tick that does not
+    // change the minute costs next to nothing.
+    m_time->setText(timeText(host().now().time()));
+}

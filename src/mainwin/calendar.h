@@ -1,0 +1,53 @@
+#pragma once
+
+#include "host/form.h"
+
+#include <QString>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+// The main window: today's date, one verse of the user's list drawn at random, a clock,
+// the credits and the artwork. It loads afresh at every start and every return from the
+// editor, so each time brings a new verse and the start-up sound.
+class Calendar final : public Form {
+    Q_OBJECT
+public:
+    explicit Calendar(FormContext &context);
+
+    void Form_Load() override;
+    // Draws another verse from the records counted when the window loaded.
+    void ShowRandomVerse();
+
+    // The three credit lines; with an empty list they stand where the verse would.
+    static QString creditLine(int line);
+
+private:
+    void createControls();
+    void Command1_Click();
+    void GotoEdit_Click();
+    void frmAbout_Click();
+    void Command2_Click();
+    void Timer1_Timer();
+    // Tells the user the data file cannot be used and ends the program with an error.
+    void failStart(const QString &message);
+    // 1 to `count`, or 1 when there are no records.
+    qint32 drawPick(qint32 count);
+
+    qint32 m_verseCount = 0;
+
+    QLabel *m_banner = nullptr;
+    QPlainTextEdit *m_verseText = nullptr;
+    QLabel *m_info = nullptr;
+    QLabel *m_time = nullptr;
+    QLabel *m_topic = nullptr;
+    QLabel *m_picture = nullptr;
+    QLabel *m_credits = nullptr;
+    QPushButton *m_help = nullptr;
+    QPushButton *m_edit = nullptr;
+    QPushButton *m_nextVerse = nullptr;
+    QPushButton *m_exit = nullptr;
+    QTimer *m_timer = nullptr;
+};

@@ -1,0 +1,260 @@
+#include "record_files.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <limits>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads ahead this many records at a time: start-up and the editor both walk the file
+// front to back one record at a time, and one large read beats thousands of small ones.
+constexpr qint64 kReadAheadRecords = 256;
+
+qint64 offsetOf(qint32 recordNo)
+{
+    return static_cast<qint64>(recordNo - 1) * static_cast<qint64>(VerseRecord::Size);
+}
+
+QString notOpenReason(qint16 number)
+{
+    return QStringLiteral("file number %1 is not open").arg(number);
+}
+
+// pread/pwrite until done, retrying interrupted calls; returns bytes moved or -1.
+ssize_t preadAll(int fd, uchar *buffer, size_t length, off_t offset)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, buffer + done, length - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Writes every byte or returns false with errno set.
+bool pwriteAll(int fd, const uchar *buffer, size_t length, off_t offset)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd, buffer + done, length - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+struct RecordFiles::OpenFile {
+    int fd = -1;
+    QString path;
+    // Read-ahead: a run of bytes starting at cacheOffset, dropped on every write.
+    std::vector<uchar> cache;
+    qint64 cacheOffset = -1;
+
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+RecordFiles::RecordFiles() = default;
+RecordFiles::~RecordFiles() = default;
+
+qint16 RecordFiles::nextFree() const
+{
+    qint16 number = 1;
+    for (const auto &entry : m_files) {
+        if (entry.first != number)
+            break;
+        ++number;
+    }
+    return number;
+}
+
+bool RecordFiles::isOpen(qint16 number) const
+{
+    return find(number) != nullptr;
+}
+
+QString RecordFiles::path(qint16 number) const
+{
+    const OpenFile *file = find(number);
+    return file ? file->path : QString();
+}
+
+RecordFiles::OpenFile *RecordFiles::find(qint16 number) const
+{
+    const auto it = m_files.find(number);
+    return it == m_files.end() ? nullptr : it->second.get();
+}
+
+MaybeError RecordFiles::open(qint16 number, const QString &path)
+{
+    if (number < 1)
+        return StoreError{QStringLiteral("open"), path, QStringLiteral("bad file number")};
+    if (isOpen(number))
+        return StoreError{QStringLiteral("open"), path,
+                          QStringLiteral("file number %1 is already in use").arg(number)};
+
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return StoreError::fromErrno(QStringLiteral("open"), path, errno);
+
+    // A folder can be opened read-only but never for writing, so O_RDWR already refuses
+    // one; a device or pipe under the name would still pass, and is no record file.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return StoreError{QStringLiteral("open"), path, QStringLiteral("it is not a regular file")};
+    }
+
+    auto file = std::make_unique<OpenFile>();
+    file->fd = fd;
+    file->path = path;
+    m_files.emplace(number, std::move(file));
+    return std::nullopt;
+}
+
+Expected<qint16> RecordFiles::OpenRecordFile(const QString &path, int mode, int recordLength)
+{
+    Q_UNUSED(mode);
+    if (recordLength != static_cast<int>(VerseRecord::Size))
+        return StoreError{QStringLiteral("open"), path,
+                          QStringLiteral("records of %1 bytes are not supported").arg(recordLength)};
+    const qint16 number = nextFree();
+    if (MaybeError error = open(number, path))
+        return *error;
+    return number;
+}
+
+void RecordFiles::close(qint16 number)
+{
+    m_files.erase(number);
+}
+
+void RecordFiles::closeAll()
+{
+    m_files.clear();
+}
+
+MaybeError RecordFiles::deleteFile(const QString &path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        return StoreError::fromErrno(QStringLiteral("delete"), path, errno);
+    return std::nullopt;
+}
+
+int RecordFiles::descriptor(qint16 number) const
+{
+    const OpenFile *file = find(number);
+    return file ? file->fd : -1;
+}
+
+void RecordFiles::invalidate(qint16 number)
+{
+    if (OpenFile *file = find(number)) {
+        file->cache.clear();
+        file->cacheOffset = -1;
+    }
+}
+
+Expected<qint32> RecordFiles::count(qint16 number) const
+{
+    const OpenFile *file = find(number);
+    if (!file)
+        return StoreError{QStringLiteral("read"), QString(), notOpenReason(number)};
+    struct stat info {};
+    if (::fstat(file->fd, &info) != 0)
+        return StoreError::fromErrno(QStringLiteral("read"), file->path, errno);
+    const qint64 records = static_cast<qint64>(info.st_size) / static_cast<qint64>(VerseRecord::Size);
+    if (records > std::numeric_limits<qint32>::max())
+        return StoreError{QStringLiteral("read"), file->path, QStringLiteral("the file is too large")};
+    return static_cast<qint32>(records);
+}
+
+MaybeError RecordFiles::read(qint16 number, qint32 recordNo, VerseRecord &into) const
+{
+    OpenFile *file = find(number);
+    if (!file)
+        return StoreError{QStringLiteral("read"), QString(), notOpenReason(number)};
+    if (recordNo < 1)
+        return StoreError{QStringLiteral("read"), file->path,
+                          QStringLiteral("record %1 does not exist").arg(recordNo)};
+
+    const qint64 offset = offsetOf(recordNo);
+    const qint64 size = static_cast<qint64>(VerseRecord::Size);
+    const bool cached = file->cacheOffset >= 0 && offset >= file->cacheOffset
+        && offset + size <= file->cacheOffset + static_cast<qint64>(file->cache.size());
+    if (!cached) {
+        file->cache.resize(static_cast<size_t>(size * kReadAheadRecords));
+        const ssize_t got = preadAll(file->fd, file->cache.data(), file->cache.size(), offset);
+        if (got < 0) {
+            file->cache.clear();
+            file->cacheOffset = -1;
+            return StoreError::fromErrno(QStringLiteral("read"), file->path, errno);
+        }
+        // Past the end of the file the record is zeros: pad the run to a whole record.
+        const size_t kept = std::max<size_t>(static_cast<size_t>(got), VerseRecord::Size);
+        std::fill(file->cache.begin() + got, file->cache.begin() + static_cast<qint64>(kept), uchar(0));
+        file->cache.resize(kept);
+        file->cacheOffset = offset;
+    }
+    const uchar *bytes = file->cache.data() + (offset - file->cacheOffset);
+    into = VerseRecord::decode(std::span<const uchar, VerseRecord::Size>(bytes, VerseRecord::Size));
+    return std::nullopt;
+}
+
+MaybeError RecordFiles::write(qint16 number, qint32 recordNo, const VerseRecord &from)
+{
+    OpenFile *file = find(number);
+    if (!file)
+        return StoreError{QStringLiteral("write to"), QString(), notOpenReason(number)};
+    if (recordNo < 1)
+        return StoreError{QStringLiteral("write to"), file->path,
+                          QStringLiteral("record %1 does not exist").arg(recordNo)};
+    file->cache.clear();
+    file->cacheOffset = -1;
+
+    struct stat info {};
+    if (::fstat(file->fd, &info) != 0)
+        return StoreError::fromErrno(QStringLiteral("write to"), file->path, errno);
+    const off_t oldSize = info.st_size;
+    const off_t offset = static_cast<off_t>(offsetOf(recordNo));
+
+    // Keep the bytes this write covers, so a failure halfway can put them back.
+    std::array<uchar, VerseRecord::Size> old{};
+    const ssize_t oldCount = offset < oldSize ? preadAll(file->fd, old.data(), old.size(), offset) : 0;
+
+    std::array<uchar, VerseRecord::Size> bytes{};
+    from.encode(bytes);
+    if (pwriteAll(file->fd, bytes.data(), bytes.size(), offset))
+        return std::nullopt;
+
+    const int reason = errno;
+    // Best effort: the old bytes sit in blocks the file already owns, so putting them back
+    // and cutting the file to its old length succeed even on a full disk.
+    if (oldCount > 0)
+        pwriteAll(file->fd, old.data(), static_cast<size_t>(oldCount), offset);
+    [[maybe_unused]] const int cut = ::ftruncate(file->fd, oldSize);
+    return StoreError::fromErrno(QStringLiteral("write to"), file->path, reason);
+}

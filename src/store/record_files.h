@@ -1,0 +1,59 @@
+#pragma once
+
+#include "store_error.h"
+#include "verse_record.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// The program's table of open record files, addressed by small file numbers the way the
+// windows hand the data file to one another. Every file is opened for random access,
+// reading and writing, in records of 471 bytes.
+//
+// Reading past the end is not an error: a record wholly past the end reads as the empty
+// record, and one cut short by the end reads as its bytes followed by zeros. Writing past
+// the end lengthens the file; positions skipped read as empty records.
+class RecordFiles {
+public:
+    RecordFiles();
+    ~RecordFiles();
+    RecordFiles(const RecordFiles &) = delete;
+    RecordFiles &operator=(const RecordFiles &) = delete;
+
+    // The lowest file number not in use (numbers start at 1).
+    qint16 nextFree() const;
+    bool isOpen(qint16 number) const;
+    QString path(qint16 number) const;
+
+    // Opens `path` at `number`, creating an empty file when there is none.
+    MaybeError open(qint16 number, const QString &path);
+    // Takes the next free number and opens `path` there. `mode` is accepted for callers
+    // that pass one and has no effect; `recordLength` must be 471.
+    Expected<qint16> OpenRecordFile(const QString &path, int mode, int recordLength);
+
+    void close(qint16 number);
+    void closeAll();
+    // Deletes a file by name; a file that is not there is no error.
+    static MaybeError deleteFile(const QString &path);
+
+    // The number of whole records: the length divided by 471, any short tail dropped.
+    Expected<qint32> count(qint16 number) const;
+    MaybeError read(qint16 number, qint32 recordNo, VerseRecord &into) const;
+    // A write that fails leaves the file as it was: bytes of the record that did reach
+    // the disk are put back and a file lengthened by it is cut back to its old length.
+    MaybeError write(qint16 number, qint32 recordNo, const VerseRecord &from);
+
+    // The descriptor behind a number, for whole-file work that bypasses the record cache.
+    int descriptor(qint16 number) const;
+    // Forget any read-ahead of a file another path has changed.
+    void invalidate(qint16 number);
+
+private:
+    struct OpenFile;
+    OpenFile *find(qint16 number) const;
+    std::map<qint16, std::unique_ptr<OpenFile>> m_files;
+};

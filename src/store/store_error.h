@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+// What went wrong with a file: which action, which file, and the system's own reason.
+// The store never shows anything itself; the window that acted turns this into a message.
+struct StoreError {
+    QString action; // a verb phrase, e.g. "write to", "open", "replace"
+    QString path;   // the file as the program named it
+    QString reason; // the system's text for errno, or a plain explanation
+
+    // Absolute file name and folder, so the user can find the file.
+    QString fileName() const;
+    QString folder() const;
+    // "Could not write to “Pellan.Dat” in the folder “/home/…”: No space left on device."
+    QString message() const;
+
+    static StoreError fromErrno(QString action, QString path, int errorNumber);
+};
+
+// Either a value or the error that kept it from being made.
+template <class T>
+class Expected {
+public:
+    Expected(T value) : m_state(std::move(value)) {}
+    Expected(StoreError error) : m_state(std::move(error)) {}
+
+    explicit operator bool() const { return std::holds_alternative<T>(m_state); }
+    const T &value() const { return std::get<T>(m_state); }
+    const T &operator*() const { return value(); }
+    const StoreError &error() const { return std::get<StoreError>(m_state); }
+
+private:
+    std::variant<T, StoreError> m_state;
+};
+
+// Operations that give nothing back report success as an empty optional.
+using MaybeError = std::optional<StoreError>;

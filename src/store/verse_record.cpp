@@ -1,0 +1,79 @@
+#include "verse_record.h"
+
+#include "cp1252.h"
+
+#include <QList>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace textcodec {
+
+QString decode(const uchar *bytes, std::size_t count)
+{
+    QString out(static_cast<qsizetype>(count), Qt::Uninitialized);
+    QChar *dst = out.data();
+    for (std::size_t i = 0; i < count; ++i)
+        dst[i] = QChar(cp1252::decode(bytes[i]));
+    return out;
+}
+
+void encodeFixed(const QString &value, uchar *bytes, std::size_t count)
+{
+    std::size_t used = 0;
+    // Iterate by code point so a character outside the Basic Multilingual Plane is one
+    // character (one '?'), not two halves of a surrogate pair.
+    const auto codePoints = value.toUcs4();
+    for (char32_t cp : codePoints) {
+        if (used == count)
+            break;
+        bytes[used++] = cp1252::encode(cp);
+    }
+    std::memset(bytes + used, ' ', count - used);
+}
+
+int compare(const uchar *a, const uchar *b, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (a[i] == b[i])
+            continue;
+        const char16_t ca = cp1252::decode(a[i]);
+        const char16_t cb = cp1252::decode(b[i]);
+        return ca < cb ? -1 : 1;
+    }
+    return 0;
+}
+
+} // namespace textcodec
+
+namespace {
+constexpr std::size_t kHiddenNo = 0;
+constexpr std::size_t kBook = 2;
+constexpr std::size_t kChapter = 17;
+constexpr std::size_t kVerse = 19;
+constexpr std::size_t kText = 21;
+constexpr std::size_t kTopic = 421;
+static_assert(kTopic + 50 == VerseRecord::Size);
+} // namespace
+
+void VerseRecord::encode(std::span<uchar, Size> out) const
+{
+    qToLittleEndian<qint16>(HiddenNo, out.data() + kHiddenNo);
+    std::memcpy(out.data() + kBook, Book.bytes().data(), Book.Width);
+    qToLittleEndian<qint16>(Chapter, out.data() + kChapter);
+    qToLittleEndian<qint16>(Verse, out.data() + kVerse);
+    std::memcpy(out.data() + kText, Text.bytes().data(), Text.Width);
+    std::memcpy(out.data() + kTopic, Topic.bytes().data(), Topic.Width);
+}
+
+VerseRecord VerseRecord::decode(std::span<const uchar, Size> in)
+{
+    VerseRecord r;
+    r.HiddenNo = qFromLittleEndian<qint16>(in.data() + kHiddenNo);
+    std::memcpy(r.Book.bytes().data(), in.data() + kBook, r.Book.Width);
+    r.Chapter = qFromLittleEndian<qint16>(in.data() + kChapter);
+    r.Verse = qFromLittleEndian<qint16>(in.data() + kVerse);
+    std::memcpy(r.Text.bytes().data(), in.data() + kText, r.Text.Width);
+    std::memcpy(r.Topic.bytes().data(), in.data() + kTopic, r.Topic.Width);
+    return r;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+// A text field of fixed width: exactly N stored bytes, one Windows-1252 character each.
+// Storing a text cuts it to N characters or fills it with blanks; reading gives all N
+// characters back, trailing blanks and any NUL bytes included.
+template <std::size_t N>
+class FixedText {
+public:
+    static constexpr std::size_t Width = N;
+
+    FixedText() { m_bytes.fill(0); }
+
+    // The full-width text, every byte decoded.
+    QString text() const;
+    // The text with leading and trailing blanks removed, as the editor shows it.
+    QString trimmed() const;
+    // Cuts to the width or fills with blanks; characters without a byte become '?'.
+    void assign(const QString &value);
+
+    // Ordinal comparison by decoded character code over the full width.
+    int compare(const FixedText &other) const;
+
+    const std::array<uchar, N> &bytes() const { return m_bytes; }
+    std::array<uchar, N> &bytes() { return m_bytes; }
+
+    friend bool operator==(const FixedText &, const FixedText &) = default;
+
+private:
+    std::array<uchar, N> m_bytes;
+};
+
+// One entry of the list: six fields, 471 bytes on disk, in this order and with no gaps.
+struct VerseRecord {
+    static constexpr std::size_t Size = 471;
+
+    qint16 HiddenNo = 0;
+    FixedText<15> Book;
+    qint16 Chapter = 0;
+    qint16 Verse = 0;
+    FixedText<400> Text;
+    FixedText<50> Topic;
+
+    // The record as stored: little-endian numbers, text bytes as they are.
+    void encode(std::span<uchar, Size> out) const;
+    // Fills every field from 471 stored bytes.
+    static VerseRecord decode(std::span<const uchar, Size> in);
+
+    friend bool operator==(const VerseRecord &, const VerseRecord &) = default;
+};
+
+namespace textcodec {
+QString decode(const uchar *bytes, std::size_t count);
+// Writes `value` into `count` bytes: cut, or filled with blanks.
+void encodeFixed(const QString &value, uchar *bytes, std::size_t count);
+int compare(const uchar *a, const uchar *b, std::size_t count);
+} // namespace textcodec
+
+template <std::size_t N>
+QString FixedText<N>::text() const
+{
+    return textcodec::decode(m_bytes.data(), N);
+}
+
+template <std::size_t N>
+QString FixedText<N>::trimmed() const
+{
+    // Only blanks count here, not tabs or NUL bytes: the editor trims what the user typed.
+    QString value = text();
+    qsizetype first = 0;
+    qsizetype last = value.size();
+    while (first < last && value.at(first) == u' ')
+        ++first;
+    while (last > first && value.at(last - 1) == u' ')
+        --last;
+    return value.mid(first, last - first);
+}
+
+template <std::size_t N>
+void FixedText<N>::assign(const QString &value)
+{
+    textcodec::encodeFixed(value, m_bytes.data(), N);
+}
+
+template <std::size_t N>
+int FixedText<N>::compare(const FixedText &other) const
+{
+    return textcodec::compare(m_bytes.data(), other.m_bytes.data(), N);
+}

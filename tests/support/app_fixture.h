@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/form_registry.h"
+#include "fake_host.h"
+#include "store/store_state.h"
+
+#include <QTest>
+
+#include <memory>
+
+// The whole program on a fake host: a fresh program folder, store state and registry per
+// test. `exitStatus` stays -1 until the program ends.
+struct AppFixture {
+    FakeHost host;
+    StoreState store;
+    int exitStatus = -1;
+    FormRegistry forms{host, store, [this](int status) { exitStatus = status; }};
+
+    template <class W>
+    W *window(FormId id) const
+    {
+        return qobject_cast<W *>(forms.form(id));
+    }
+    template <class W>
+    W *child(FormId id, const char *name) const
+    {
+        QWidget *form = forms.form(id);
+        return form ? form->findChild<W *>(QLatin1String(name)) : nullptr;
+    }
+    QString dataPath() const { return host.path(QStringLiteral("Pellan.Dat")); }
+};

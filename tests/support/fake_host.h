@@ -1,0 +1,53 @@
+#pragma once
+
+#include "host/host.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+
+// A host for tests: a temporary program folder, a fixed clock, scripted random numbers
+// and message-box answers, and a record of every message, sound and busy pointer.
+class FakeHost final : public Host {
+public:
+    struct Message {
+        QString prompt;
+        int buttons = 0;
+        QString title;
+    };
+
+    FakeHost();
+
+    int messageBox(const QString &prompt, int buttons, const QString &title) override;
+    QDateTime now() override { return clock; }
+    void randomize() override { ++randomizeCalls; }
+    float rnd() override;
+    void playSound(const QString &fileName) override;
+    void setBusy(QWidget *window, bool busy) override;
+    QString programFolder() override { return folder.path(); }
+    void processPendingEvents() override;
+    QSize screenSize() override { return {1280, 1024}; }
+
+    // A path inside the program folder.
+    QString path(const QString &name) const { return folder.filePath(name); }
+
+    QTemporaryDir folder;
+    QDateTime clock{QDate(2026, 3, 5), QTime(9, 7)};
+    // Numbers rnd() returns, in order; when they run out it returns 0.
+    std::deque<float> randomNumbers;
+    int randomizeCalls = 0;
+    // Answers messageBox() gives, in order; when they run out it answers OK.
+    std::deque<int> answers;
+    QList<Message> messages;
+    QStringList sounds;
+    // Runs inside processPendingEvents(), standing in for events that arrive there.
+    std::function<void()> pendingEvent;
+    // Runs at each message box, e.g. to look at the windows while it is up.
+    std::function<void(const Message &)> onMessage;
+    // Runs at each sound, e.g. to check the main window is already on screen.
+    std::function<void(const QString &)> onSound;
+    int busyWindows = 0;
+};

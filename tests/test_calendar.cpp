@@ -1,0 +1,228 @@
+#include "mainwin/calendar.h"
+#include "support/app_fixture.h"
+#include "support/record_fixture.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <unistd.h>
+
+namespace {
+
+QList<VerseRecord> fiveRecords()
+{
+    return {
+        makeRecord("Genesis", 1, 1, "In the beginning God created the heaven and the earth.", "Creation"),
+        makeRecord("Psalms", 23, 1, "The LORD is my shepherd; I shall not want.", "Comfort"),
+        makeRecord("John", 3, 16, "For God so loved the world, that he gave his only begotten Son.", "Love"),
+        makeRecord("Romans", 8, 28, "And we know that all things work together for good.", "Hope"),
+        makeRecord("Philippians", 4, 13, "I can do all things through Christ which strengtheneth me.", "Strength"),
+    };
+}
+
+QString untrimmed(const QString &text, int width)
+{
+    return text + QString(width - text.size(), u' ');
+}
+
+} // namespace
+
+class TestCalendar : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_app = std::make_unique<AppFixture>(); }
+    void cleanup() { m_app.reset(); }
+
+    void startUpShowsThePick_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<float>("r");
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("topic");
+
+        QTest::newRow("no records: the credits stand in")
+            << 0 << 0.5f << Calendar::creditLine(2) + Calendar::creditLine(3) + " : "
+            << Calendar::creditLine(1) << "";
+        QTest::newRow("one record")
+            << 1 << 0.99f << "Genesis        1 : 1"
+            << untrimmed("In the beginning God created the heaven and the earth.", 400)
+            << untrimmed("Creation", 50);
+        QTest::newRow("middle of five")
+            << 5 << 0.5f << "John           3 : 16"
+            << untrimmed("For God so loved the world, that he gave his only begotten Son.", 400)
+            << untrimmed("Love", 50);
+        QTest::newRow("last of five")
+            << 5 << 0.9999f << "Philippians    4 : 13"
+            << untrimmed("I can do all things through Christ which strengtheneth me.", 400)
+            << untrimmed("Strength", 50);
+    }
+    void startUpShowsThePick()
+    {
+        QFETCH(int, records);
+        QFETCH(float, r);
+        QFETCH(QString, info);
+        QFETCH(QString, text);
+        QFETCH(QString, topic);
+        writeFileBytes(m_app->dataPath(), encodeRecords(fiveRecords().mid(0, records)));
+        m_app->host.randomNumbers = {r};
+
+        m_app->forms.show(FormId::Calendar);
+
+        QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Info")->text(), info);
+        QCOMPARE(m_app->child<QPlainTextEdit>(FormId::Calendar, "txtcalendar")->toPlainText(), text);
+        QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Topic")->text(), topic);
+        QCOMPARE(m_app->store.RecordCount, records);
+        QCOMPARE(m_app->host.randomizeCalls, 1);
+    }
+
+    void startUpShowsDateClockCreditsAndPlaysTheSoundOnScreen()
+    {
+        writeFileBytes(m_app->dataPath(), encodeRecords(fiveRecords()));
+        bool shownAtSound = false;
+        m_app->host.onSound = [this, &shownAtSound](const QString &) {
+            shownAtSound = m_app->forms.form(FormId::Calendar)->isVisible();
+        };
+
+        m_app->forms.show(FormId::Calendar);
+
+        QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Label4")->text(),
+                 QStringLiteral("  Your Bible Verse for....   March  5,  2026"));
+        QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "time")->text(), QStringLiteral("9:07 AM"));
+        QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Credits")->text(),
+                 Calendar::creditLine(1) + Calendar::creditLine(2) + Calendar::creditLine(3));
+        QCOMPARE(m_app->host.sounds, QStringList{QStringLiteral("pellan.wav")});
+        QVERIFY(shownAtSound);
+        QCOMPARE(QDir::currentPath(), QDir(m_app->host.programFolder()).canonicalPath());
+        QVERIFY(m_app->child<QPushButton>(FormId::Calendar, "Command2")->hasFocus()
+                || QApplication::focusWidget() == nullptr);
+    }
+
+    void missingDataFileIsCreatedEmpty()
+    {
+        m_app->forms.show(FormId::Calendar);
+        QVERIFY(QFile::exists(m_app->dataPath()));
+        QCOMPARE(QFileInfo(m_app->dataPath()).size(), 0);
+        QVERIFY(m_app->forms.isLoaded(FormId::Calendar));
+    }
+
+    void clockTicksWithTheHostTime()
+    {
+        m_app->forms.show(FormId::Calendar);
+        m_app->host.clock = QDateTime(QDate(2026, 3, 5), QTime(12, 0));
+        QTRY_COMPARE(m_app->child<QLabel>(FormId::Calendar, "time")->text(), QStringLiteral("12:00 PM"));
+        m_app->host.clock = QDateTime(QDate(2026, 3, 5), QTime(0, 5));
+        QTRY_COMPARE(m_app->child<QLabel>(FormId::Calendar, "time")->text(), QStringLiteral("12:05 AM"));
+    }
+
+    void nextVerse_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<float>("r");
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QString>("topic");
+        QTest::newRow("no records") << 0 << 0.5f << " : " << "";
+        QTest::newRow("one record") << 1 << 0.7f << "Genesis          1 : 1" << untrimmed("Creation", 50);
+        QTest::newRow("two blanks after the book") << 5 << 0.2f << "Psalms           23 : 1"
+                                                   << untrimmed("Comfort", 50);
+    }
+    void nextVerse()
+    {
+        QFETCH(int, records);
+        QFETCH(float, r);
+        QFETCH(QString, info);
+        QFETCH(QString, topic);
+        writeFileBytes(m_app->dataPath(), encodeRecords(fiveRecords().mid(0, records)));
+        m_app->forms.show(FormId::Calendar);
+        m_app->host.randomNumbers = {r};
+
+        QTest::mouseClick(m_app->child<QPushButton>(FormId::Calendar, "Command1"), Qt::LeftButton);
+
+        QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Info")->text(), info);
+        QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Topic")->text(), topic);
+        QCOMPARE(m_app->host.sounds.size(), 1);
+    }
+
+    void countsPastSixteenBitsCanBeDrawn()
+    {
+        // A sparse file of 40,000 records whose last one is real.
+        const qint64 records = 40000;
+        QFile file(m_app->dataPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize((records - 1) * 471));
+        file.seek((records - 1) * 471);
+        file.write(encodeRecords({fiveRecords().at(2)}));
+        file.close();
+        m_app->host.randomNumbers = {0.99999f};
+
+        m_app->forms.show(FormId::Calendar);
+
+        QCOMPARE(m_app->store.RecordCount, 40000);
+        QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Info")->text(), QStringLiteral("John           3 : 16"));
+    }
+
+    void eventsDuringTheLoadCanEndIt_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<bool>("editorLoaded");
+        QTest::newRow("EXIT ends the program") << "Command2" << 0 << false;
+        QTest::newRow("Edit hands over to the editor") << "GotoEdit" << -1 << true;
+    }
+    void eventsDuringTheLoadCanEndIt()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, exitStatus);
+        QFETCH(bool, editorLoaded);
+        writeFileBytes(m_app->dataPath(), encodeRecords(fiveRecords()));
+        m_app->host.pendingEvent = [this, button] {
+            m_app->child<QPushButton>(FormId::Calendar, qPrintable(button))->click();
+        };
+
+        m_app->forms.show(FormId::Calendar);
+
+        QCOMPARE(m_app->exitStatus, exitStatus);
+        QVERIFY(!m_app->forms.isLoaded(FormId::Calendar));
+        QCOMPARE(m_app->forms.isLoaded(FormId::Editor), editorLoaded);
+        QVERIFY(m_app->host.sounds.isEmpty());
+    }
+
+    void dataFileThatCannotBeOpenedEndsWithAMessage()
+    {
+        QVERIFY(QDir(m_app->host.programFolder()).mkdir(QStringLiteral("Pellan.Dat")));
+
+        m_app->forms.show(FormId::Calendar);
+
+        QCOMPARE(m_app->exitStatus, 1);
+        QCOMPARE(m_app->host.messages.size(), 1);
+        const FakeHost::Message message = m_app->host.messages.first();
+        QCOMPARE(message.title, QStringLiteral("Orvane"));
+        QVERIFY2(message.prompt.contains(QStringLiteral("Pellan.Dat")), qPrintable(message.prompt));
+        QVERIFY(message.prompt.contains(QDir::toNativeSeparators(m_app->host.programFolder())));
+        QVERIFY(message.prompt.contains(QStringLiteral("directory")));
+        QVERIFY(m_app->host.sounds.isEmpty());
+        QVERIFY(QFileInfo(m_app->dataPath()).isDir());
+    }
+
+    void readOnlyFolderEndsWithAMessage()
+    {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not bind the superuser");
+        QFile::setPermissions(m_app->host.programFolder(), QFile::ReadOwner | QFile::ExeOwner);
+        m_app->forms.show(FormId::Calendar);
+        QFile::setPermissions(m_app->host.programFolder(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(m_app->exitStatus, 1);
+        QVERIFY(m_app->host.messages.first().prompt.contains(QStringLiteral("Permission denied")));
+        QVERIFY(!QFile::exists(m_app->dataPath()));
+    }
+
+private:
+    std::unique_ptr<AppFixture> m_app;
+};
+
+QTEST_MAIN(TestCalendar)
+#include "test_calendar.moc"
