@@ -56,11 +56,11 @@ QString Calendar::creditLine(int line)
 {
     switch (line) {
     case 1:
-        return QStringLiteral("     Morningquill 1.1");
+        return QStringLiteral("     Morningquill version 1.1");
     case 2:
-        return QStringLiteral("        by the Morningquill authors");
+        return QStringLiteral("        by the Morningquill");
     default:
-        return QStringLiteral("        Free to share and keep");
+        return QStringLiteral("        authors, free to share");
     }
 }
 
