@@ -3,8 +3,6 @@
 Printer::Printer(std::unique_ptr<PageSurface> surface)
     : m_surface(std::move(surface))
 {
-    m_surface->setPaperSize(m_paperSize);
-    m_surface->setFont(m_fontName, m_fontSize);
 }
 
 Printer::~Printer()

@@ -17,6 +17,7 @@ public:
 
     // 1 is Letter, the only paper the list asks for.
     virtual void setPaperSize(int code) = 0;
+    // A surface starts with Arial 12 until it is told otherwise.
     virtual void setFont(const QString &name, double points) = 0;
 
     // The whole paper's width, not only the printable part.
@@ -120,7 +121,8 @@ private:
     bool pageReady();
 
     std::unique_ptr<PageSurface> m_surface;
-    int m_paperSize = 1;
+    // Until the job chooses, the device keeps its own paper and the font it starts with.
+    int m_paperSize = 0;
     QString m_fontName = QStringLiteral("Arial");
     double m_fontSize = 12;
     int m_drawWidth = 1;

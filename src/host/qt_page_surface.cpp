@@ -9,6 +9,7 @@
 #include <QPen>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -170,6 +171,10 @@ MaybeError QtPageSurface::startPage()
 
 void QtPageSurface::drawText(double x, double y, const QString &text)
 {
+    // The blank field after a short verse prints as hundreds of single blanks; they move
+    // the print position but put no ink on paper, and drawing each would slow the list.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' ' || c.isNull(); }))
+        return;
     m_painter.drawText(QPointF(toPixels(x), toPixels(y) + m_metrics->ascent()), printable(text));
 }
 
