@@ -1,4 +1,5 @@
 #include "host/printer.h"
+#include "host/qt_host.h"
 #include "host/qt_page_surface.h"
 #include "print/print_list.h"
 #include "store/store_state.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -144,6 +146,16 @@ private slots:
                      && prompt.contains(QStringLiteral("not printed")),
                  qPrintable(prompt));
         QCOMPARE(m_host->screenBusy, 0);
+    }
+
+    void withoutAPrinterTheListGoesBesideTheProgram()
+    {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("this machine has a default printer");
+        QtHost host;
+        const std::unique_ptr<Printer> printer = host.openPrinter();
+        QCOMPARE(printer->outputFile(),
+                 QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Pellan.pdf")));
     }
 
     void metricsMatchArialTwelve()

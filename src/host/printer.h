@@ -110,8 +110,6 @@ public:
     // Abandons the document.
     void KillDoc();
 
-    // The page being printed on, counting from 1.
-    int page() const { return m_page; }
     QString outputFile() const { return m_surface->outputFile(); }
 
 private:
