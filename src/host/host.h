@@ -4,6 +4,9 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
+class Printer;
 class QWidget;
 
 // Everything the windows need from the desktop that a test must be able to replace: the
@@ -41,6 +44,11 @@ public:
     virtual void processPendingEvents() = 0;
     // The screen's size in pixels, for centring windows.
     virtual QSize screenSize() = 0;
+
+    // A new print job on the default printer. A machine without a printer gets a job
+    // that writes the PDF file "Pellan.pdf" in the program's folder instead; the job's
+    // outputFile() then names it.
+    virtual std::unique_ptr<Printer> openPrinter() = 0;
 
     static QString programTitle() { return QStringLiteral("Orvane"); }
 };

@@ -1,9 +1,14 @@
 #include "qt_host.h"
 
+#include "printer.h"
+#include "qt_page_surface.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QSoundEffect>
 #include <QUrl>
@@ -89,4 +94,14 @@ QSize QtHost::screenSize()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->size() : QSize(1024, 768);
+}
+
+std::unique_ptr<Printer> QtHost::openPrinter()
+{
+    // Without a printer a plain QPrinter would quietly turn into a PDF writer somewhere
+    // the user never looks; the list goes beside the program instead, and says so.
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    if (printer.isNull())
+        return std::make_unique<Printer>(QtPageSurface::toPdf(QDir(programFolder()).filePath(QStringLiteral("Pellan.pdf"))));
+    return std::make_unique<Printer>(QtPageSurface::toPrinter(printer));
 }

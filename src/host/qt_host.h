@@ -10,7 +10,7 @@
 class QSoundEffect;
 
 // The desktop services on Qt: QMessageBox, QSoundEffect, the override cursor and the
-// application's own folder.
+// application's own folder, and the system's default printer.
 class QtHost final : public Host {
 public:
     QtHost();
@@ -25,6 +25,7 @@ public:
     QString programFolder() override;
     void processPendingEvents() override;
     QSize screenSize() override;
+    std::unique_ptr<Printer> openPrinter() override;
 
 private:
     std::mt19937 m_random;

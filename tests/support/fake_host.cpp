@@ -1,5 +1,8 @@
 #include "fake_host.h"
 
+#include "host/printer.h"
+#include "host/qt_page_surface.h"
+
 #include <QCoreApplication>
 
 FakeHost::FakeHost() = default;
@@ -35,7 +38,11 @@ void FakeHost::playSound(const QString &fileName)
 
 void FakeHost::setBusy(QWidget *window, bool busy)
 {
-    Q_UNUSED(window);
+    if (!window) {
+        screenBusyCalls += busy ? 1 : 0;
+        screenBusy += busy ? 1 : -1;
+        return;
+    }
     busyWindows += busy ? 1 : -1;
 }
 
@@ -47,4 +54,13 @@ void FakeHost::processPendingEvents()
         pendingEvent = nullptr;
         event();
     }
+}
+
+std::unique_ptr<Printer> FakeHost::openPrinter()
+{
+    if (printToPdf)
+        return std::make_unique<Printer>(QtPageSurface::toPdf(path(QStringLiteral("Pellan.pdf"))));
+    auto recording = std::make_shared<PrintRecording>();
+    printJobs.append(recording);
+    return std::make_unique<Printer>(std::make_unique<RecordingSurface>(recording, printRowsPerPage, printFailure));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/host.h"
+#include "recording_surface.h"
 
 #include <QList>
 #include <QString>
@@ -10,7 +11,7 @@
 #include <functional>
 
 // A host for tests: a temporary program folder, a fixed clock, scripted random numbers
-// and message-box answers, and a record of every message, sound and busy pointer.
+// and message-box answers, and a record of every message, sound, busy pointer and print job.
 class FakeHost final : public Host {
 public:
     struct Message {
@@ -30,6 +31,8 @@ public:
     QString programFolder() override { return folder.path(); }
     void processPendingEvents() override;
     QSize screenSize() override { return {1280, 1024}; }
+    // A recording surface, or with printToPdf the real PDF writer into the folder.
+    std::unique_ptr<Printer> openPrinter() override;
 
     // A path inside the program folder.
     QString path(const QString &name) const { return folder.filePath(name); }
@@ -50,4 +53,15 @@ public:
     // Runs at each sound, e.g. to check the main window is already on screen.
     std::function<void(const QString &)> onSound;
     int busyWindows = 0;
+    // The screen's busy pointer: how often it was set and how many are still up.
+    int screenBusyCalls = 0;
+    int screenBusy = 0;
+
+    // Print jobs, in the order they were opened.
+    QList<std::shared_ptr<PrintRecording>> printJobs;
+    int printRowsPerPage = 60;
+    // What the recording surface's EndDoc fails with, when set.
+    MaybeError printFailure;
+    // Print with the real PDF writer to Pellan.pdf in the program folder.
+    bool printToPdf = false;
 };

@@ -1,0 +1,207 @@
+#include "qt_page_surface.h"
+
+#include "layout.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPen>
+#include <QPrinterInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kTwipsPerInch = 1440;
+constexpr double kTwipsPerPoint = 20;
+
+// A printer of the kind the list was laid out for: 600 dots per inch, so a line five
+// device pixels wide is a fine rule, and a quarter inch round the paper it cannot reach.
+constexpr int kPdfResolution = 600;
+const QMarginsF kPdfMargins(18, 18, 18, 18);
+
+// A text field cut short by the end of the file, or an empty record, holds NUL bytes.
+// They are no characters of the verse: they print as nothing and take no room, where Qt
+// would draw each one as a box of its own width.
+QString printable(const QString &text)
+{
+    if (!text.contains(QChar(0)))
+        return text;
+    QString kept = text;
+    kept.remove(QChar(0));
+    return kept;
+}
+
+} // namespace
+
+QtPageSurface::QtPageSurface(std::unique_ptr<QPrinter> printer, const QString &pdfPath)
+    : m_printer(std::move(printer))
+    , m_pdfPath(pdfPath)
+{
+    m_printer->setDocName(QStringLiteral("Favorite Morningquill"));
+    m_printer->setCreator(QStringLiteral("Morningquill"));
+    m_printer->setFullPage(false);
+    setFont(QStringLiteral("Arial"), 12);
+}
+
+QtPageSurface::~QtPageSurface()
+{
+    if (m_painter.isActive())
+        abort();
+}
+
+std::unique_ptr<QtPageSurface> QtPageSurface::toPrinter(const QPrinterInfo &info)
+{
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    return std::unique_ptr<QtPageSurface>(new QtPageSurface(std::move(printer), QString()));
+}
+
+std::unique_ptr<QtPageSurface> QtPageSurface::toPdf(const QString &path)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    printer->setResolution(kPdfResolution);
+    printer->setPageMargins(kPdfMargins, QPageLayout::Point);
+    return std::unique_ptr<QtPageSurface>(new QtPageSurface(std::move(printer), QFileInfo(path).absoluteFilePath()));
+}
+
+void QtPageSurface::setPaperSize(int code)
+{
+    // The list only ever asks for Letter; other codes leave the device's own paper.
+    if (code != 1)
+        return;
+    m_printer->setPageSize(QPageSize(QPageSize::Letter));
+    if (!m_pdfPath.isEmpty())
+        m_printer->setPageMargins(kPdfMargins, QPageLayout::Point);
+}
+
+void QtPageSurface::setFont(const QString &name, double points)
+{
+    m_font = QFont(hostFont(name, points, false), m_printer.get());
+    m_metrics.emplace(m_font, m_printer.get());
+    if (m_painter.isActive())
+        m_painter.setFont(m_font);
+
+    // Columns are the font's average character width as the printers of the list's
+    // platform took it: lower-case letters and the blank, weighted by how often they
+    // occur in English text. Liberation Sans shares Arial's glyph widths, but its own
+    // stored average is taken over every glyph and would put each column a third wider.
+    static constexpr std::pair<char, int> weights[] = {
+        {'a', 64}, {'b', 14}, {'c', 27}, {'d', 35}, {'e', 100}, {'f', 20}, {'g', 14}, {'h', 42}, {'i', 63},
+        {'j', 3},  {'k', 6},  {'l', 35}, {'m', 20}, {'n', 56},  {'o', 56}, {'p', 17}, {'q', 4},  {'r', 49},
+        {'s', 56}, {'t', 71}, {'u', 31}, {'v', 10}, {'w', 18},  {'x', 3},  {'y', 18}, {'z', 2},  {' ', 166}};
+    double sum = 0;
+    for (const auto &[letter, weight] : weights)
+        sum += weight * m_metrics->horizontalAdvance(QChar::fromLatin1(letter));
+    m_columnWidth = toTwips(sum / 1000);
+}
+
+double QtPageSurface::toPixels(double twips) const
+{
+    return twips * m_printer->resolution() / kTwipsPerInch;
+}
+
+double QtPageSurface::toTwips(double pixels) const
+{
+    return pixels * kTwipsPerInch / m_printer->resolution();
+}
+
+double QtPageSurface::paperWidth() const
+{
+    return m_printer->pageLayout().fullRect(QPageLayout::Point).width() * kTwipsPerPoint;
+}
+
+double QtPageSurface::printableHeight() const
+{
+    return m_printer->pageLayout().paintRect(QPageLayout::Point).height() * kTwipsPerPoint;
+}
+
+double QtPageSurface::textWidth(const QString &text) const
+{
+    return toTwips(m_metrics->horizontalAdvance(printable(text)));
+}
+
+double QtPageSurface::textHeight() const
+{
+    return toTwips(m_metrics->lineSpacing());
+}
+
+double QtPageSurface::columnWidth() const
+{
+    return m_columnWidth;
+}
+
+StoreError QtPageSurface::failure(const QString &reason) const
+{
+    // A printer has no file to name, so its error carries no path.
+    if (!m_pdfPath.isEmpty())
+        return StoreError{QStringLiteral("write"), m_pdfPath, QStringLiteral("the PDF writer ") + reason};
+    return StoreError{QStringLiteral("print"), QString(),
+                      QStringLiteral("the printer \u201C%1\u201D %2").arg(m_printer->printerName(), reason)};
+}
+
+MaybeError QtPageSurface::startPage()
+{
+    if (!m_painter.isActive()) {
+        if (!m_pdfPath.isEmpty()) {
+            // QPainter only says that it could not begin; opening the file first gives
+            // the user the system's reason (a read-only folder, a folder of that name).
+            const QByteArray name = QFile::encodeName(m_pdfPath);
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0)
+                return StoreError::fromErrno(QStringLiteral("write"), m_pdfPath, errno);
+            ::close(fd);
+        }
+        if (!m_painter.begin(m_printer.get()))
+            return failure(QStringLiteral("could not start the document"));
+        m_painter.setFont(m_font);
+    } else if (!m_printer->newPage()) {
+        return failure(QStringLiteral("could not start a new page"));
+    }
+    // A printer cannot reach the paper's edge; the PDF stands in for one and clips the
+    // same way, so a rule drawn to the paper's width stops at the printable area's edge.
+    m_painter.setClipRect(QRectF(QPointF(0, 0), m_printer->pageRect(QPrinter::DevicePixel).size()));
+    return std::nullopt;
+}
+
+void QtPageSurface::drawText(double x, double y, const QString &text)
+{
+    // The blank field after a short verse prints as hundreds of single blanks; they move
+    // the print position but put no ink on paper, and drawing each would slow the list.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' ' || c.isNull(); }))
+        return;
+    m_painter.drawText(QPointF(toPixels(x), toPixels(y) + m_metrics->ascent()), printable(text));
+}
+
+void QtPageSurface::drawLine(double x1, double y1, double x2, double y2, int widthPixels, const QColor &colour)
+{
+    const QPen text = m_painter.pen();
+    m_painter.setPen(QPen(colour, widthPixels, Qt::SolidLine, Qt::FlatCap));
+    m_painter.drawLine(QPointF(toPixels(x1), toPixels(y1)), QPointF(toPixels(x2), toPixels(y2)));
+    m_painter.setPen(text);
+}
+
+MaybeError QtPageSurface::finish()
+{
+    const bool ended = m_painter.end();
+    if (!ended || m_printer->printerState() == QPrinter::Error)
+        return failure(QStringLiteral("could not finish the document"));
+    if (!m_pdfPath.isEmpty() && QFileInfo(m_pdfPath).size() <= 0)
+        return failure(QStringLiteral("left the file empty"));
+    return std::nullopt;
+}
+
+void QtPageSurface::abort()
+{
+    if (m_painter.isActive()) {
+        m_printer->abort();
+        m_painter.end();
+    }
+    if (!m_pdfPath.isEmpty())
+        QFile::remove(m_pdfPath);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "printer.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
+
+#include <memory>
+#include <optional>
+
+class QPrinterInfo;
+
+// The real page surface: QPainter on a QPrinter, either a printer of the system's print
+// service or a PDF file. Twips are turned into the device's pixels at its own resolution,
+// and text is measured against the device, so lines break where they print.
+class QtPageSurface final : public PageSurface {
+public:
+    static std::unique_ptr<QtPageSurface> toPrinter(const QPrinterInfo &printer);
+    static std::unique_ptr<QtPageSurface> toPdf(const QString &path);
+    ~QtPageSurface() override;
+
+    void setPaperSize(int code) override;
+    void setFont(const QString &name, double points) override;
+    double paperWidth() const override;
+    double printableHeight() const override;
+    double textWidth(const QString &text) const override;
+    double textHeight() const override;
+    double columnWidth() const override;
+    MaybeError startPage() override;
+    void drawText(double x, double y, const QString &text) override;
+    void drawLine(double x1, double y1, double x2, double y2, int widthPixels, const QColor &colour) override;
+    MaybeError finish() override;
+    void abort() override;
+    QString outputFile() const override { return m_pdfPath; }
+
+private:
+    explicit QtPageSurface(std::unique_ptr<QPrinter> printer, const QString &pdfPath);
+    double toPixels(double twips) const;
+    double toTwips(double pixels) const;
+    StoreError failure(const QString &reason) const;
+
+    std::unique_ptr<QPrinter> m_printer;
+    QString m_pdfPath;
+    QPainter m_painter;
+    QFont m_font;
+    std::optional<QFontMetricsF> m_metrics;
+    double m_columnWidth = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "store/store_error.h"
+
+#include <QString>
+
+class Host;
+class Printer;
+struct StoreState;
+
+// Prints the whole list, record by record in file order, on the default printer, or into
+// "Pellan.pdf" beside the program when there is none, and tells the user where the file
+// went or why the list could not be printed. The records are read through FileNo into
+// CurrentRecord; the data file is only read. The busy pointer covers the whole screen
+// while it prints.
+void PrintVerseList(Host &host, StoreState &state);
+
+// The layout of the list on an open print job, without the busy pointer and messages.
+// The job is ended with EndDoc, or abandoned when a record cannot be read.
+MaybeError printVerseListOn(Printer &printer, StoreState &state);
+
+// Starts a new page with four blank lines, the column header and a rule.
+void PrintPageHeader(Printer &printer);
+
+// Returns the part of `rest` before the first `delimiter` and leaves in `rest` what follows
+// it; without a delimiter the word is all of `rest` and `rest` becomes empty.
+QString NextWord(QString &rest, const QString &delimiter);
