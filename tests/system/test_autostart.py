@@ -69,6 +69,13 @@ def test(args, scratch):
     check(not entry.exists(), "autostart on without an install wrote an entry")
     autostart(args, "sideways", scratch, expect=2, XDG_CONFIG_HOME=str(config))
 
+    # Uninstalling takes the login entry of that install with it.
+    autostart(args, "on", scratch, PREFIX=str(prefix), XDG_CONFIG_HOME=str(config))
+    run([args.source_dir / "scripts" / "uninstall"],
+        env=dict(os.environ, PREFIX=str(prefix), BUILD_DIR=str(args.build_dir),
+                 HOME=str(scratch / "home"), XDG_CONFIG_HOME=str(config)))
+    check(not entry.exists(), "uninstall left the login entry of the removed program")
+
 
 if __name__ == "__main__":
     main(test)
