@@ -69,8 +69,11 @@ def main(test):
 
 
 def run(command, timeout=120, env=None, cwd=None, expect=0):
-    result = subprocess.run([str(c) for c in command], capture_output=True, text=True,
-                            timeout=timeout, env=env, cwd=cwd)
+    try:
+        result = subprocess.run([str(c) for c in command], capture_output=True, text=True,
+                                timeout=timeout, env=env, cwd=cwd)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{' '.join(map(str, command))} did not end within {timeout} seconds")
     if expect is not None and result.returncode != expect:
         raise Failure(f"{' '.join(map(str, command))} ended with {result.returncode}, "
                       f"expected {expect}\n{result.stdout}{result.stderr}")
@@ -177,19 +180,29 @@ class Program:
             self.process.wait()
         return False
 
-    def wait_for_window(self, caption=CAPTION, timeout=30):
+    def windows(self, caption):
         pattern = "^" + "".join("\\" + c if c in ".^$*+?()[]{}|\\" else c for c in caption) + "$"
+        found = self.xvfb.xdotool("search", "--onlyvisible", "--name", pattern, expect=None)
+        return found.stdout.split()
+
+    def wait_for_window(self, caption=CAPTION, timeout=30):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 raise Failure(f"the program ended with {self.process.returncode} before its "
                               f"window appeared\n{self.output()}")
-            found = self.xvfb.xdotool("search", "--onlyvisible", "--name", pattern, expect=None)
-            ids = found.stdout.split()
+            ids = self.windows(caption)
             if ids:
                 return ids[0]
             time.sleep(0.1)
         raise Failure(f"no window titled {caption!r} within {timeout} seconds\n{self.output()}")
+
+    def wait_for_window_gone(self, caption, timeout=30):
+        deadline = time.monotonic() + timeout
+        while self.windows(caption):
+            if time.monotonic() > deadline:
+                raise Failure(f"the window {caption!r} stayed open for {timeout} seconds")
+            time.sleep(0.1)
 
     def press(self, window, key):
         # Without a window manager nobody hands out the focus, so the test does.
