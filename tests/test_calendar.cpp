@@ -190,6 +190,23 @@ private slots:
         QVERIFY(m_app->host.sounds.isEmpty());
     }
 
+    void keysPressTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void keysPressTheFocusedButton()
+    {
+        QFETCH(int, key);
+        m_app->forms.show(FormId::Calendar);
+
+        QTest::keyClick(m_app->child<QPushButton>(FormId::Calendar, "Command2"), Qt::Key(key));
+
+        QCOMPARE(m_app->exitStatus, 0);
+    }
+
     void dataFileThatCannotBeOpenedEndsWithAMessage()
     {
         QVERIFY(QDir(m_app->host.programFolder()).mkdir(QStringLiteral("Pellan.Dat")));

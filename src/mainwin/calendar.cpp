@@ -40,6 +40,10 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     button->setAccessibleName(caption);
     button->setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
     button->setFocusPolicy(Qt::StrongFocus);
+    // Outside a dialog a Qt button ignores Enter; here, as on the desktop the program
+    // comes from, Enter presses the focused button, so EXIT (focused at start) ends the
+    // program at once. None of these buttons becomes the window's default button.
+    button->setAutoDefault(true);
     placeTwips(button, left, top, width, height);
     return button;
 }
@@ -120,6 +124,14 @@ void Calendar::createControls()
     m_exit = makeButton(this, "Command2", QStringLiteral("EXIT"), 6600, 3720, 2055, 735);
     m_exit->setFont(hostFont(QStringLiteral("MS Sans Serif"), 24));
     setColours(m_exit, rgb(192, 0, 0), kDarkGreyText);
+    // Fusion lightens and greys a button's colour for its bevel, which turns dark red
+    // into salmon with dark grey text that is hard to read. A flat face keeps the red
+    // the layout asks for, and white text reads well on it; a heavier border shows focus.
+    m_exit->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: rgb(192, 0, 0); color: white;"
+        " border: 1px solid rgb(64, 0, 0); }"
+        "QPushButton:focus { border: 3px solid rgb(64, 0, 0); }"
+        "QPushButton:pressed { background-color: rgb(150, 0, 0); }"));
 
     setTabOrder(m_exit, m_edit);
     setTabOrder(m_edit, m_picture);

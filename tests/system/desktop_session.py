@@ -1,0 +1,300 @@
+"""Shared pieces of the tests that run the real, installed program on a virtual X display:
+a private Xvfb server, installing into a scratch prefix, finding and driving the window,
+and screenshots read back as pixels.
+
+Every wait has a deadline, so a program that never shows its window or never ends makes
+the test fail with a message instead of hanging.
+"""
+
+import argparse
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+CAPTION = " Morningquill  v1.1  32bit"
+APP_ID = "io.github.morningquill.Morningquill"
+RECORD_SIZE = 471
+
+# The main window's controls in pixels at scale 1 (left, top, width, height), as the
+# window places them: twips divided by 15 and rounded.
+CONTROLS = {
+    "txtcalendar": (16, 40, 577, 113),
+    "Info": (16, 160, 257, 25),
+    "time": (232, 160, 145, 25),
+    "Topic": (400, 160, 193, 33),
+    "Picture1": (24, 208, 169, 97),
+    "Credits": (232, 208, 161, 41),
+    "frmAbout": (432, 200, 65, 33),
+    "GotoEdit": (520, 200, 65, 33),
+    "Command1": (264, 264, 89, 17),
+    "Command2": (440, 248, 137, 49),
+}
+WINDOW_SIZE = (607, 323)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def arguments():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True, type=Path)
+    parser.add_argument("--source-dir", required=True, type=Path)
+    parser.add_argument("--cmake", default="cmake")
+    return parser.parse_args()
+
+
+def main(test):
+    """Runs `test(args, scratch)` with a scratch folder that is removed afterwards."""
+    args = arguments()
+    scratch = Path(tempfile.mkdtemp(prefix="morningquill-test-"))
+    try:
+        test(args, scratch)
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        sys.exit(1)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("PASS")
+
+
+def run(command, timeout=120, env=None, cwd=None, expect=0):
+    try:
+        result = subprocess.run([str(c) for c in command], capture_output=True, text=True,
+                                timeout=timeout, env=env, cwd=cwd)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{' '.join(map(str, command))} did not end within {timeout} seconds")
+    if expect is not None and result.returncode != expect:
+        raise Failure(f"{' '.join(map(str, command))} ended with {result.returncode}, "
+                      f"expected {expect}\n{result.stdout}{result.stderr}")
+    return result
+
+
+def install(args, prefix, components=None, destdir=None):
+    env = dict(os.environ)
+    env.pop("DESTDIR", None)
+    if destdir is not None:
+        env["DESTDIR"] = str(destdir)
+    for component in components or [None]:
+        command = [args.cmake, "--install", args.build_dir, "--prefix", prefix]
+        if component:
+            command += ["--component", component]
+        run(command, env=env)
+
+
+def screenshot_dir(args):
+    folder = args.build_dir / "screenshots"
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder
+
+
+class Xvfb:
+    """A private X server on the first free display number, gone when the block ends."""
+
+    def __init__(self, size="1600x1200x24"):
+        self.size = size
+        self.process = None
+        self.display = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size,
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=self.log, stderr=self.log)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        try:
+            while not number.endswith(b"\n"):
+                remaining = deadline - time.monotonic()
+                ready, _, _ = select.select([read_end], [], [], max(remaining, 0))
+                if not ready:
+                    self._fail("Xvfb did not report a display within 30 seconds")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    self._fail("Xvfb ended before it reported a display")
+                number += chunk
+        finally:
+            os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        return self
+
+    def _fail(self, message):
+        self.__exit__(None, None, None)
+        self.log.seek(0)
+        raise Failure(message + "\n" + self.log.read().decode(errors="replace"))
+
+    def __exit__(self, *exc):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        return False
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update({k: str(v) for k, v in extra.items()})
+        return env
+
+    def xdotool(self, *words, timeout=10, expect=0):
+        return run(["xdotool", *words], timeout=timeout, env=self.env(), expect=expect)
+
+
+class Program:
+    """The program started as a user starts it, killed if a test leaves it running."""
+
+    def __init__(self, xvfb, command, cwd, **env):
+        self.xvfb = xvfb
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([str(c) for c in command], cwd=cwd,
+                                        env=xvfb.env(**env), stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        return False
+
+    def windows(self, caption):
+        pattern = "^" + "".join("\\" + c if c in ".^$*+?()[]{}|\\" else c for c in caption) + "$"
+        found = self.xvfb.xdotool("search", "--onlyvisible", "--name", pattern, expect=None)
+        return found.stdout.split()
+
+    def wait_for_window(self, caption=CAPTION, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise Failure(f"the program ended with {self.process.returncode} before its "
+                              f"window appeared\n{self.output()}")
+            ids = self.windows(caption)
+            if ids:
+                return ids[0]
+            time.sleep(0.1)
+        raise Failure(f"no window titled {caption!r} within {timeout} seconds\n{self.output()}")
+
+    def wait_for_window_gone(self, caption, timeout=30):
+        deadline = time.monotonic() + timeout
+        while self.windows(caption):
+            if time.monotonic() > deadline:
+                raise Failure(f"the window {caption!r} stayed open for {timeout} seconds")
+            time.sleep(0.1)
+
+    def press(self, window, key):
+        # Without a window manager nobody hands out the focus, so the test does.
+        self.xvfb.xdotool("windowfocus", "--sync", window, expect=None)
+        self.xvfb.xdotool("key", key)
+
+    def wait_for_exit(self, timeout=20):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {timeout} seconds\n{self.output()}")
+
+
+class Image:
+    """An RGB picture read through ImageMagick's plain PPM output."""
+
+    def __init__(self, path):
+        converted = subprocess.run(["convert", str(path), "-alpha", "off", "-depth", "8",
+                                    "ppm:-"], capture_output=True, timeout=60)
+        check(converted.returncode == 0,
+              f"convert could not read {path}: {converted.stderr.decode(errors='replace')}")
+        self._load(converted.stdout)
+
+    def _load(self, data):
+        fields = []
+        position = 0
+        while len(fields) < 4:
+            while data[position:position + 1].isspace():
+                position += 1
+            if data[position:position + 1] == b"#":
+                position = data.index(b"\n", position)
+                continue
+            end = position
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[position:end])
+            position = end
+        check(fields[0] == b"P6" and fields[3] == b"255", "unexpected PPM output")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[position + 1:]
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def region(self, left, top, width, height):
+        for y in range(max(top, 0), min(top + height, self.height)):
+            for x in range(max(left, 0), min(left + width, self.width)):
+                yield x, y, self.pixel(x, y)
+
+    def share(self, rect, predicate):
+        total = hits = 0
+        for _, _, colour in self.region(*rect):
+            total += 1
+            hits += bool(predicate(colour))
+        return hits / total if total else 0.0
+
+
+def near(colour, target, tolerance=24):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, target))
+
+
+def dark(colour):
+    return sum(colour) / 3 < 120
+
+
+def scaled(rect, scale, inset=0):
+    left, top, width, height = rect
+    return (left * scale + inset, top * scale + inset, width * scale - 2 * inset,
+            height * scale - 2 * inset)
+
+
+def take_screenshot(xvfb, window, path):
+    run(["import", "-window", window, str(path)], env=xvfb.env(), timeout=60)
+    return Image(path)
+
+
+def wait_until_drawn(xvfb, window, path, scale=1, timeout=20):
+    """Screenshots until the banner carries the date, which the load writes last.
+
+    The window is on screen before the load has filled it, so a picture taken at once may
+    still show the design captions.
+    """
+    deadline = time.monotonic() + timeout
+    while True:
+        image = take_screenshot(xvfb, window, path)
+        red_run = 0
+        while red_run < image.width and near(image.pixel(red_run, 2 * scale), (255, 0, 0), 8):
+            red_run += 1
+        if red_run > image.width * 0.6:
+            return image
+        if time.monotonic() > deadline:
+            raise Failure(f"the banner never showed the date (red band {red_run} pixels wide); "
+                          f"see {path}")
+        time.sleep(0.2)

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""cmake --install into a staging folder (DESTDIR) puts every file in its place, the
+desktop entry and the metainfo pass their validators, a second install keeps a list the
+user changed byte for byte, and scripts/uninstall removes what the install put there
+but never the list."""
+
+import os
+import struct
+
+from desktop_session import APP_ID, RECORD_SIZE, check, install, main, run
+
+
+def png_size(path):
+    header = path.read_bytes()[:24]
+    check(header[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG")
+    return struct.unpack(">II", header[16:24])
+
+
+def uninstall(args, prefix, scratch):
+    env = dict(os.environ, PREFIX=str(prefix), BUILD_DIR=str(args.build_dir),
+               HOME=str(scratch / "home"), XDG_CONFIG_HOME=str(scratch / "config"))
+    return run([args.source_dir / "scripts" / "uninstall"], env=env).stdout
+
+
+def test(args, scratch):
+    stage = scratch / "stage"
+    prefix = "/opt/morningquill-check"
+    install(args, prefix, destdir=stage)
+    root = stage / prefix.lstrip("/")
+
+    program = root / "lib" / "morningquill"
+    launcher = root / "bin" / "morningquill"
+    desktop = root / "share" / "applications" / f"{APP_ID}.desktop"
+    metainfo = root / "share" / "metainfo" / f"{APP_ID}.metainfo.xml"
+    icons = root / "share" / "icons" / "hicolor"
+    for path in (program / "morningquill", program / "pellan.wav", program / "Pellan.Dat",
+                 desktop, metainfo, icons / "scalable" / "apps" / f"{APP_ID}.svg"):
+        check(path.is_file(), f"{path} was not installed")
+    check(os.access(program / "morningquill", os.X_OK), "the program is not executable")
+
+    # The launcher is a relative link, so the staged tree works wherever it ends up.
+    check(launcher.is_symlink() and not os.readlink(launcher).startswith("/"),
+          f"{launcher} is not a relative link")
+    check(launcher.resolve() == (program / "morningquill").resolve(),
+          f"{launcher} points at {os.readlink(launcher)}")
+
+    for size in (48, 128):
+        icon = icons / f"{size}x{size}" / "apps" / f"{APP_ID}.png"
+        check(png_size(icon) == (size, size), f"{icon} is not {size}x{size}")
+
+    run(["desktop-file-validate", desktop])
+    run(["appstreamcli", "validate", "--no-net", metainfo])
+    entry = desktop.read_text()
+    check(f'\nExec="{prefix}/bin/morningquill"\n' in entry,
+          f"the desktop entry does not start {prefix}/bin/morningquill:\n{entry}")
+    check(f"\nIcon={APP_ID}\n" in entry, "the desktop entry names another icon")
+    check(f"<launchable type=\"desktop-id\">{APP_ID}.desktop</launchable>" in metainfo.read_text(),
+          "the metainfo does not launch the desktop entry")
+
+    starter = (program / "Pellan.Dat").read_bytes()
+    check(starter == (args.build_dir / "starter" / "Pellan.Dat").read_bytes(),
+          "the installed list is not the starter list")
+    check(len(starter) >= 10 * RECORD_SIZE and len(starter) % RECORD_SIZE == 0,
+          f"the starter list is {len(starter)} bytes, not a dozen whole records")
+
+    # The user's own list, even one shorter than the starter list, survives an install.
+    own = starter[:RECORD_SIZE] + b"not a whole record"
+    (program / "Pellan.Dat").write_bytes(own)
+    install(args, prefix, destdir=stage)
+    check((program / "Pellan.Dat").read_bytes() == own, "a second install changed the list")
+
+    said = uninstall(args, root, scratch)
+    for path in (launcher, program / "morningquill", program / "pellan.wav", desktop,
+                 metainfo, icons / "48x48" / "apps" / f"{APP_ID}.png",
+                 icons / "128x128" / "apps" / f"{APP_ID}.png",
+                 icons / "scalable" / "apps" / f"{APP_ID}.svg"):
+        check(not os.path.lexists(path), f"uninstall left {path}")
+    check((program / "Pellan.Dat").read_bytes() == own, "uninstall touched the list")
+    check("Pellan.Dat" in said, f"uninstall did not say it kept the list:\n{said}")
+
+    # Without a list, nothing of the program folder stays behind.
+    bare = scratch / "bare"
+    install(args, bare, components=["program"])
+    uninstall(args, bare, scratch)
+    check(not (bare / "lib" / "morningquill").exists(), "uninstall left the empty program folder")
+    check(not os.path.lexists(bare / "bin" / "morningquill"), "uninstall left the launcher")
+
+
+if __name__ == "__main__":
+    main(test)
