@@ -101,6 +101,24 @@ private slots:
                 || QApplication::focusWidget() == nullptr);
     }
 
+    void startUpSoundTakesTheNameInAnyCase_data()
+    {
+        QTest::addColumn<QString>("present");
+        QTest::addColumn<QString>("played");
+        QTest::newRow("as installed") << "pellan.wav" << "pellan.wav";
+        QTest::newRow("renamed as the help says") << "Pellan.wav" << "Pellan.wav";
+        QTest::newRow("missing: the host's default sound") << "" << "pellan.wav";
+    }
+    void startUpSoundTakesTheNameInAnyCase()
+    {
+        QFETCH(QString, present);
+        QFETCH(QString, played);
+        if (!present.isEmpty())
+            writeFileBytes(m_app->host.path(present), QByteArray("RIFF"));
+        m_app->forms.show(FormId::Calendar);
+        QCOMPARE(m_app->host.sounds, QStringList{played});
+    }
+
     void missingDataFileIsCreatedEmpty()
     {
         m_app->forms.show(FormId::Calendar);

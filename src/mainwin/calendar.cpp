@@ -6,6 +6,7 @@
 #include "store/store_state.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -46,6 +47,18 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     button->setAutoDefault(true);
     placeTwips(button, left, top, width, height);
     return button;
+}
+
+// The sound is "pellan.wav", but the help text tells the user to name their own sound
+// "Pellan.wav". Names differ by case on Linux, so any spelling of the name is taken.
+QString startUpSoundFile()
+{
+    const QString name = QStringLiteral("pellan.wav");
+    if (QFileInfo::exists(name))
+        return name;
+    // Name filters match without regard to case unless told otherwise.
+    const QStringList found = QDir::current().entryList({name}, QDir::Files, QDir::Name);
+    return found.isEmpty() ? name : found.first();
 }
 
 } // namespace
@@ -239,7 +252,7 @@ void Calendar::Form_Load()
     host().processPendingEvents();
     if (!stillLoaded())
         return;
-    host().playSound(QStringLiteral("pellan.wav"));
+    host().playSound(startUpSoundFile());
 }
 
 void Calendar::ShowRandomVerse()
