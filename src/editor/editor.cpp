@@ -97,6 +97,15 @@ void Editor::createControls()
                                         "                                                         Topic"),
                          240, 120, 8655, 255, 8.25);
     m_titles->setAccessibleName(QStringLiteral("Book, Chp, Vrs, Text, Topic"));
+    // The titles are placed over the grid's columns by runs of blanks, measured in the
+    // font they were made for, whose blank is 60 twips wide; a narrower blank here would
+    // leave "Text" and "Topic" far left of their columns. Word spacing would widen a run
+    // of blanks only once, so every character gets the difference; the few letters barely
+    // move.
+    QFont titleFont = m_titles->font();
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing,
+                               twipsToPixels(60) - QFontMetrics(titleFont).horizontalAdvance(u' '));
+    m_titles->setFont(titleFont);
     setColours(m_titles, rgb(0, 0, 192), rgb(255, 255, 255));
 
     m_model = new VerseGridModel(this);
@@ -172,7 +181,12 @@ void Editor::createControls()
 
     m_return = makeButton(this, "ExitButton", QStringLiteral("Return"), 6720, 3480, 1455, 1095);
     m_return->setFont(hostFont(QStringLiteral("MS Sans Serif"), 18));
-    setColours(m_return, rgb(255, 0, 0), rgb(0, 0, 0));
+    // The style's bevel would lighten the palette's red into pink, so the one red button
+    // draws its own plain face, with a darker one while pressed and a ring for the focus.
+    m_return->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: rgb(255, 0, 0); color: black; border: 1px solid rgb(96, 0, 0); }"
+        "QPushButton:pressed { background-color: rgb(192, 0, 0); }"
+        "QPushButton:focus { border: 2px solid rgb(0, 0, 0); }"));
 
     m_next = makeButton(this, "Next", QStringLiteral("Next"), 360, 4200, 855, 375);
     m_previous = makeButton(this, "Previous", QStringLiteral("Previous"), 1560, 4200, 855, 375);
