@@ -2,6 +2,7 @@
 #include "support/record_fixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -92,7 +93,79 @@ private slots:
         QCOMPARE(m_app->host.sounds.size(), 2);
     }
 
+    void editorHelpShowsTheHelpOverTheEditor()
+    {
+        openEditor();
+        QWidget *editor = m_app->forms.form(FormId::Editor);
+        m_app->child<QPushButton>(FormId::Editor, "frmAbout")->click();
+        QVERIFY(m_app->forms.form(FormId::About)->isVisible());
+        QCOMPARE(m_app->forms.form(FormId::Editor), editor);
+        QVERIFY(editor->isVisible());
+    }
+
+    void okAfterEditorHelpReloadsTheMainWindowAndDropsTheEdit()
+    {
+        openEditor();
+        const QByteArray before = readFileBytes(m_app->dataPath());
+        m_app->child<QLineEdit>(FormId::Editor, "Fieldboxes1")->setText(QStringLiteral("Typed"));
+        m_app->child<QPushButton>(FormId::Editor, "frmAbout")->click();
+        m_app->host.randomNumbers = {0.9f};
+
+        m_app->child<QPushButton>(FormId::About, "cmdAbout")->click();
+
+        QVERIFY(!m_app->forms.isLoaded(FormId::About));
+        QVERIFY(!m_app->forms.isLoaded(FormId::Editor));
+        QVERIFY(m_app->forms.form(FormId::Calendar)->isVisible());
+        QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Info")->text(), QStringLiteral("John           3 : 16"));
+        QCOMPARE(m_app->host.sounds.size(), 2);
+        QCOMPARE(readFileBytes(m_app->dataPath()), before);
+        QCOMPARE(m_app->exitStatus, -1);
+    }
+
+    void returnWithTheHelpOpenKeepsItAndOkChangesNothing()
+    {
+        openEditor();
+        m_app->child<QPushButton>(FormId::Editor, "frmAbout")->click();
+        m_app->host.randomNumbers = {0.9f};
+
+        m_app->child<QPushButton>(FormId::Editor, "ExitButton")->click();
+
+        QVERIFY(!m_app->forms.isLoaded(FormId::Editor));
+        QWidget *calendar = m_app->forms.form(FormId::Calendar);
+        QVERIFY(calendar && calendar->isVisible());
+        QVERIFY(m_app->forms.form(FormId::About)->isVisible());
+        QCOMPARE(m_app->host.sounds.size(), 2);
+        const QString shown = m_app->child<QLabel>(FormId::Calendar, "Info")->text();
+
+        m_app->host.randomNumbers = {0.0f};
+        m_app->child<QPushButton>(FormId::About, "cmdAbout")->click();
+
+        QVERIFY(!m_app->forms.isLoaded(FormId::About));
+        QCOMPARE(m_app->forms.form(FormId::Calendar), calendar);
+        QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Info")->text(), shown);
+        QCOMPARE(m_app->host.sounds.size(), 2);
+    }
+
+    void closingTheEditorStoresNothingAndEndsTheProgram()
+    {
+        openEditor();
+        const QByteArray before = readFileBytes(m_app->dataPath());
+        m_app->child<QLineEdit>(FormId::Editor, "Fieldboxes1")->setText(QStringLiteral("Typed"));
+
+        m_app->forms.form(FormId::Editor)->close();
+
+        QVERIFY(!m_app->forms.isLoaded(FormId::Editor));
+        QCOMPARE(readFileBytes(m_app->dataPath()), before);
+        QCOMPARE(m_app->exitStatus, 0);
+    }
+
 private:
+    void openEditor()
+    {
+        m_app->child<QPushButton>(FormId::Calendar, "GotoEdit")->click();
+        QVERIFY(m_app->forms.isLoaded(FormId::Editor));
+    }
+
     std::unique_ptr<AppFixture> m_app;
 };
 

@@ -1,20 +1,522 @@
 #include "editor.h"
 
+#include "numeric_field.h"
+#include "verse_grid_model.h"
+
+#include "host/clock_text.h"
 #include "host/host.h"
 #include "host/layout.h"
+#include "print/print_list.h"
+#include "store/store_state.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+const QColor kLightGrey = rgb(224, 224, 224);
+const QColor kBlue = rgb(0, 0, 255);
+
+constexpr std::array<int, VerseGridModel::ColumnCount> kColumnTwips = {800, 375, 375, 5900, 900};
+
+// Shows the busy pointer over the editor for as long as an action runs, whichever way
+// the action ends.
+class BusyPointer {
+public:
+    BusyPointer(Host &host, QWidget *window)
+        : m_host(host)
+        , m_window(window)
+    {
+        m_host.setBusy(m_window, true);
+    }
+    ~BusyPointer() { m_host.setBusy(m_window, false); }
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+
+private:
+    Host &m_host;
+    QWidget *m_window;
+};
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, int left, int top, int width,
+                  int height, double pointSize)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAccessibleName(caption);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(hostFont(QStringLiteral("MS Sans Serif"), pointSize));
+    placeTwips(label, left, top, width, height);
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int left, int top,
+                        int width, int height)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAccessibleName(caption);
+    button->setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoDefault(false);
+    placeTwips(button, left, top, width, height);
+    return button;
+}
+
+// Joined into a message, a count of 0 or more gets one leading blank.
+QString countText(qint32 count)
+{
+    return count >= 0 ? QStringLiteral(" %1").arg(count) : QString::number(count);
+}
+
+} // namespace
 
 Editor::Editor(FormContext &context)
     : Form(context, FormId::Editor)
 {
+    createControls();
+}
+
+void Editor::createControls()
+{
     setObjectName(QStringLiteral("Editor"));
     setWindowTitle(QStringLiteral("Favorite Morningquill Changes"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     sizeTwips(this, 9105, 4845);
+    setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
+    setColours(this, kLightGrey, kBlue);
+
+    m_titles = makeLabel(this, "Label1",
+                         QStringLiteral(" Book      Chp  Vrs                                      Text"
+                                        "                                                         Topic"),
+                         240, 120, 8655, 255, 8.25);
+    m_titles->setAccessibleName(QStringLiteral("Book, Chp, Vrs, Text, Topic"));
+    // The titles are placed over the grid's columns by runs of blanks, measured in the
+    // font they were made for, whose blank is 60 twips wide; a narrower blank here would
+    // leave "Text" and "Topic" far left of their columns. Word spacing would widen a run
+    // of blanks only once, so every character gets the difference; the few letters barely
+    // move.
+    QFont titleFont = m_titles->font();
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing,
+                               twipsToPixels(60) - QFontMetrics(titleFont).horizontalAdvance(u' '));
+    m_titles->setFont(titleFont);
+    setColours(m_titles, rgb(0, 0, 192), rgb(255, 255, 255));
+
+    m_model = new VerseGridModel(this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("Grid1"));
+    m_grid->setAccessibleName(QStringLiteral("Verse list"));
+    m_grid->setModel(m_model);
+    m_grid->setFont(hostFont(QStringLiteral("MS Sans Serif"), 9.75));
+    setColours(m_grid, kLightGrey, rgb(0, 0, 0));
+    m_grid->horizontalHeader()->hide();
+    m_grid->verticalHeader()->hide();
+    // Fixed row heights let the view lay out tens of thousands of rows without measuring
+    // each one.
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(m_grid->font()).height() + 4);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setWordWrap(false);
+    m_grid->setTabKeyNavigation(false);
+    m_grid->setFocusPolicy(Qt::StrongFocus);
+    m_grid->installEventFilter(this);
+    for (int column = 0; column < VerseGridModel::ColumnCount; ++column)
+        m_grid->setColumnWidth(column, twipsToPixels(kColumnTwips[static_cast<std::size_t>(column)]));
+    placeTwips(m_grid, 240, 360, 8655, 2055);
+
+    m_get = makeButton(this, "Get", QStringLiteral("Show"), 4800, 1920, 855, 375);
+    m_get->setVisible(false);
+
+    static constexpr std::array<const char *, 6> kFieldNames = {"Hidden number", "Book", "Chapter",
+                                                                "Verse",         "Text", "Topic"};
+    static constexpr std::array<std::array<int, 4>, 6> kFieldPlaces = {{{0, 2880, 240, 360},
+                                                                        {240, 2520, 2055, 360},
+                                                                        {2520, 2520, 375, 360},
+                                                                        {3120, 2520, 375, 360},
+                                                                        {120, 3000, 8895, 360},
+                                                                        {6720, 2520, 2175, 360}}};
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        auto *field = new QLineEdit(this);
+        field->setObjectName(QStringLiteral("Fieldboxes%1").arg(i));
+        field->setProperty("Index", static_cast<int>(i));
+        field->setAccessibleName(QLatin1String(kFieldNames[i]));
+        field->setFont(hostFont(QStringLiteral("MS Sans Serif"), 9.75));
+        setColours(field, kLightGrey, rgb(0, 0, 0));
+        const auto &place = kFieldPlaces[i];
+        placeTwips(field, place[0], place[1], place[2], place[3]);
+        field->installEventFilter(this);
+        m_fields[i] = field;
+    }
+    m_fields[BookField]->setAlignment(Qt::AlignRight);
+    m_fields[ChapterField]->setText(QStringLiteral(" "));
+    setColours(m_fields[HiddenField], rgb(255, 255, 255), rgb(0, 0, 0));
+    m_fields[HiddenField]->setEnabled(false);
+    m_fields[HiddenField]->setVisible(false);
+
+    m_hint = makeLabel(this, "Label4", QStringLiteral("To Edit existing, click item above."), 3840, 2520, 1815,
+                       375, 8.25);
+    m_hint->setWordWrap(true);
+    m_topicLabel = makeLabel(this, "label3", QStringLiteral("Topic:"), 5760, 2520, 855, 255, 8.25);
+    m_topicLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
+    m_add = makeButton(this, "AddRecord", QStringLiteral("Add"), 360, 3480, 855, 375);
+    m_delete = makeButton(this, "DeleteRecord", QStringLiteral("Delete"), 1560, 3480, 855, 375);
+    m_sortTopic = makeButton(this, "Sort_topic", QStringLiteral("Sort Topic"), 2760, 3480, 1215, 375);
+
+    m_clock = makeLabel(this, "Label2", QString(), 4200, 3480, 2055, 375, 13.5);
+    m_clock->setAccessibleName(QStringLiteral("Clock"));
+    m_clock->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setColours(m_clock, kLightGrey, rgb(255, 0, 0));
+
+    m_return = makeButton(this, "ExitButton", QStringLiteral("Return"), 6720, 3480, 1455, 1095);
+    m_return->setFont(hostFont(QStringLiteral("MS Sans Serif"), 18));
+    // The style's bevel would lighten the palette's red into pink, so the one red button
+    // draws its own plain face, with a darker one while pressed and a ring for the focus.
+    m_return->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: rgb(255, 0, 0); color: black; border: 1px solid rgb(96, 0, 0); }"
+        "QPushButton:pressed { background-color: rgb(192, 0, 0); }"
+        "QPushButton:focus { border: 2px solid rgb(0, 0, 0); }"));
+
+    m_next = makeButton(this, "Next", QStringLiteral("Next"), 360, 4200, 855, 375);
+    m_previous = makeButton(this, "Previous", QStringLiteral("Previous"), 1560, 4200, 855, 375);
+    m_previous->setFont(hostFont(QStringLiteral("MS Serif"), 8.25));
+    m_sortBook = makeButton(this, "Sort_Book", QStringLiteral("Sort Book"), 2760, 4200, 1215, 375);
+    m_print = makeButton(this, "Print", QStringLiteral("Print"), 4320, 4200, 855, 375);
+    m_help = makeButton(this, "frmAbout", QStringLiteral("Help"), 5520, 4200, 855, 375);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+
+    // The first line of fields left to right, then the full-width text line, then the
+    // buttons in the order the window has always had.
+    const std::array<QWidget *, 15> tabOrder = {
+        m_fields[BookField], m_fields[ChapterField], m_fields[VerseField], m_fields[TopicField],
+        m_fields[TextField], m_return, m_add, m_delete, m_next, m_previous, m_print, m_sortTopic, m_help,
+        m_grid, m_sortBook};
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    connect(m_get, &QPushButton::clicked, this, &Editor::Get_Click);
+    connect(m_next, &QPushButton::clicked, this, &Editor::Next_Click);
+    connect(m_previous, &QPushButton::clicked, this, &Editor::Previous_Click);
+    connect(m_return, &QPushButton::clicked, this, &Editor::ExitButton_Click);
+    connect(m_help, &QPushButton::clicked, this, &Editor::frmAbout_Click);
+    connect(m_sortBook, &QPushButton::clicked, this, &Editor::Sort_Book_Click);
+    connect(m_sortTopic, &QPushButton::clicked, this, &Editor::Sort_topic_Click);
+    connect(m_add, &QPushButton::clicked, this, &Editor::AddRecord_Click);
+    connect(m_delete, &QPushButton::clicked, this, &Editor::DeleteRecord_Click);
+    connect(m_print, &QPushButton::clicked, this, &Editor::Print_Click);
+    // Only the user's click runs row selection; the editor's own changes of the current
+    // row go through the selection model and leave the fields alone.
+    connect(m_grid, &QTableView::clicked, this, &Editor::Grid1_Click);
+    connect(m_timer, &QTimer::timeout, this, &Editor::Timer1_Timer);
 }
 
 void Editor::Form_Load()
 {
+    m_timer->start(10);
     centreOnScreen();
+    m_currentNo = 1;
+    Get_Click();
     forms().unload(FormId::Calendar);
     host().setBusy(this, false);
     forms().show(FormId::Editor);
+    Timer1_Timer();
+    ShowCurrentRecord();
+}
+
+bool Editor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const QVariant index = watched->property("Index");
+        if (index.isValid() && watched->parent() == this)
+            Fieldboxes_GotFocus(index.toInt());
+    } else if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        // Enter or Space on a row picks it, as a click does, for those who use the keys.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            Grid1_Click(m_grid->currentIndex());
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void Editor::report(const StoreError &error)
+{
+    host().messageBox(error.message());
+}
+
+bool Editor::FieldsToRecord()
+{
+    VerseRecord &record = store().CurrentRecord;
+    struct NumberField {
+        Field field;
+        const char *name;
+        qint16 *target;
+    };
+    const std::array<NumberField, 3> numbers = {{{HiddenField, "The hidden number", &record.HiddenNo},
+                                                 {ChapterField, "Chapter", &record.Chapter},
+                                                 {VerseField, "Verse", &record.Verse}}};
+    // Checked before anything is filled, so a refused action leaves CurrentRecord as it was.
+    std::array<qint16, 3> values{};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        QLineEdit *field = m_fields[numbers[i].field];
+        const std::optional<qint16> value = fieldNumber(field->text());
+        if (!value) {
+            host().messageBox(QStringLiteral("%1 must be a whole number from -32768 to 32767.")
+                                  .arg(QLatin1String(numbers[i].name)));
+            if (field->isVisible())
+                field->setFocus();
+            return false;
+        }
+        values[i] = *value;
+    }
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        *numbers[i].target = values[i];
+    record.Book.assign(m_fields[BookField]->text());
+    record.Text.assign(m_fields[TextField]->text());
+    record.Topic.assign(m_fields[TopicField]->text());
+    return true;
+}
+
+void Editor::ShowCurrentRecord()
+{
+    StoreState &state = store();
+    if (MaybeError error = state.readCurrent(m_currentNo)) {
+        report(*error);
+        state.CurrentRecord = VerseRecord();
+    }
+    const VerseRecord &record = state.CurrentRecord;
+    m_fields[HiddenField]->setText(QString::number(record.HiddenNo));
+    m_fields[BookField]->setText(shownText(record.Book.trimmed()));
+    m_fields[ChapterField]->setText(QString::number(record.Chapter));
+    m_fields[VerseField]->setText(QString::number(record.Verse));
+    m_fields[TextField]->setText(shownText(record.Text.trimmed()));
+    m_fields[TopicField]->setText(shownText(record.Topic.trimmed()));
+    // The fields were just written from numbers, so this cannot refuse.
+    FieldsToRecord();
+    state.SavedRecord = state.CurrentRecord;
+    m_fields[BookField]->setFocus();
+}
+
+bool Editor::SaveIfChanged()
+{
+    if (!FieldsToRecord())
+        return false;
+    StoreState &state = store();
+    if (state.CurrentRecord == state.SavedRecord)
+        return true;
+    if (MaybeError error = state.writeCurrent(m_currentNo)) {
+        report(*error);
+        return false;
+    }
+    return true;
+}
+
+bool Editor::takePendingEdit(std::optional<RecordEdit> &edit)
+{
+    if (!FieldsToRecord())
+        return false;
+    const StoreState &state = store();
+    if (!(state.CurrentRecord == state.SavedRecord))
+        edit = RecordEdit{m_currentNo, state.CurrentRecord};
+    return true;
+}
+
+void Editor::FillGrid()
+{
+    StoreState &state = store();
+    const qint32 count = std::max(state.RecordCount, 0);
+    std::vector<VerseGridModel::RowCells> rows;
+    rows.reserve(static_cast<std::size_t>(count));
+    for (m_currentNo = 1; m_currentNo <= count; ++m_currentNo) {
+        if (MaybeError error = state.readCurrent(m_currentNo)) {
+            report(*error);
+            break;
+        }
+        rows.push_back(VerseGridModel::cellsOf(state.CurrentRecord));
+    }
+    m_model->setRows(1, std::move(rows));
+    for (int column = 0; column < VerseGridModel::ColumnCount; ++column)
+        m_grid->setColumnWidth(column, twipsToPixels(kColumnTwips[static_cast<std::size_t>(column)]));
+    m_currentNo = state.RecordCount + 1;
+    resetGridRow();
+}
+
+void Editor::resetGridRow()
+{
+    m_grid->selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::Clear);
+    m_grid->scrollToTop();
+}
+
+void Editor::Get_Click()
+{
+    StoreState &state = store();
+    const Expected<qint32> counted = state.Files.count(state.FileNo);
+    if (!counted) {
+        report(counted.error());
+        return;
+    }
+    state.RecordCount = *counted;
+    if (state.RecordCount <= 0) {
+        // A new list gets its first record from the fields as the window defines them,
+        // so it can be shown and clicked like every later one.
+        if (FieldsToRecord()) {
+            state.SavedRecord = state.CurrentRecord;
+            AddRecord_Click();
+        }
+    }
+    FillGrid();
+}
+
+void Editor::Next_Click()
+{
+    if (!SaveIfChanged())
+        return;
+    const qint32 count = store().RecordCount;
+    if (m_currentNo == count)
+        host().messageBox(QStringLiteral("There are no records greater than ") + countText(count)
+                          + QStringLiteral("."));
+    else
+        ++m_currentNo;
+    ShowCurrentRecord();
+}
+
+void Editor::Previous_Click()
+{
+    if (!SaveIfChanged())
+        return;
+    if (m_currentNo == 1)
+        host().messageBox(QStringLiteral("There are no records less than 1."));
+    else
+        --m_currentNo;
+    ShowCurrentRecord();
+}
+
+void Editor::ExitButton_Click()
+{
+    if (!SaveIfChanged())
+        return;
+    store().Files.closeAll();
+    host().setBusy(this, true);
+    forms().show(FormId::Calendar);
+}
+
+void Editor::frmAbout_Click()
+{
+    forms().show(FormId::About);
+}
+
+void Editor::Grid1_Click(const QModelIndex &index)
+{
+    const qint32 row = index.isValid() ? index.row() : 0;
+    m_currentNo = row <= 0 ? 1 : row;
+    ShowCurrentRecord();
+}
+
+void Editor::Fieldboxes_GotFocus(int index)
+{
+    QLineEdit *field = m_fields.at(static_cast<std::size_t>(index));
+    field->setSelection(0, static_cast<int>(field->text().size()));
+}
+
+void Editor::Timer1_Timer()
+{
+    // QLabel::setText returns at once on an unchanged text, so the ticks between two
+    // minutes cost next to nothing.
+    m_clock->setText(timeText(host().now().time()));
+}
+
+void Editor::sortBy(const QString &sortKey)
+{
+    BusyPointer busy(host(), this);
+    store().SortKey = sortKey;
+    std::optional<RecordEdit> edit;
+    if (!takePendingEdit(edit))
+        return;
+    if (MaybeError error = SortFile(store(), edit)) {
+        report(*error);
+        return;
+    }
+    FillGrid();
+    ShowCurrentRecord();
+}
+
+void Editor::Sort_Book_Click()
+{
+    sortBy(QStringLiteral("book"));
+}
+
+void Editor::Sort_topic_Click()
+{
+    sortBy(QStringLiteral("topic"));
+}
+
+void Editor::AddRecord_Click()
+{
+    BusyPointer busy(host(), this);
+    std::optional<RecordEdit> edit;
+    if (!takePendingEdit(edit))
+        return;
+    if (MaybeError error = addRecord(store(), store().CurrentRecord, edit)) {
+        report(*error);
+        return;
+    }
+    FillGrid();
+    ShowCurrentRecord();
+}
+
+void Editor::DeleteRecord_Click()
+{
+    BusyPointer busy(host(), this);
+    StoreState &state = store();
+    // Only a record the user chose is deleted; on the entry slot there is none.
+    if (m_currentNo < 1 || m_currentNo > state.RecordCount) {
+        m_currentNo = state.RecordCount + 1;
+        ShowCurrentRecord();
+        return;
+    }
+
+    if (state.RecordCount == 1) {
+        const QString prompt = QStringLiteral("This is the last record in the file.  Deleting it will DESTROY")
+            + QStringLiteral(" the whole file.") + QStringLiteral(" Record Editor will also be closed.")
+            + QStringLiteral(" Choose OK to DESTROY file!");
+        if (host().messageBox(prompt, Host::OkCancelInformation, QStringLiteral("About to DELETE file!"))
+            == Host::Ok) {
+            if (MaybeError error = RecordFiles::deleteFile(state.DataPath)) {
+                report(*error);
+                return;
+            }
+        }
+        forms().endProgram(0);
+        return;
+    }
+
+    const qint32 oldLastRow = state.RecordCount;
+    if (MaybeError error = deleteRecord(state, m_currentNo)) {
+        report(*error);
+        return;
+    }
+    m_model->clearRow(oldLastRow);
+    FillGrid();
+    ShowCurrentRecord();
+}
+
+void Editor::Print_Click()
+{
+    // Printing reads the list as stored; what is typed in the fields stays there, unsaved.
+    PrintVerseList(host(), store());
 }

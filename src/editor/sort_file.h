@@ -1,0 +1,53 @@
+#pragma once
+
+#include "store/store_error.h"
+#include "store/verse_record.h"
+
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+struct StoreState;
+
+// Keeping the data file in order. The list has no index: its order is the order of the
+// records in "Pellan.Dat", so every sort, add and delete writes the whole file anew.
+//
+// Each of them reads the counted records (1 to RecordCount) into memory, makes the new
+// list there and replaces the data file in one step: the new file is written beside the
+// old one, synced and renamed over it, so a crash, a kill or a full disk at any moment
+// leaves either the old list or the new one, complete. Before that, the sorted list is
+// written over the start of "Tmp.Tmp" as well; the file is not emptied first, so a longer
+// scratch file from an earlier sort keeps its extra records. On success the data file is
+// open again as the new FileNo and RecordCount is the new count. On failure the data file
+// is exactly as it was and the error names the file and the system's reason.
+//
+// Nothing here shows anything; the window that acted reports the error.
+
+// The fields' content as an edit of one record, stored by the same rebuild. An edit of a
+// record past RecordCount is dropped, as the rebuild keeps only the counted records.
+struct RecordEdit {
+    qint32 recordNo = 0;
+    VerseRecord record;
+};
+
+// Which field orders the list: "book" selects Book, any other SortKey (the empty one a
+// run starts with included) selects Topic.
+enum class SortField { Book, Topic };
+SortField sortFieldFor(const QString &sortKey);
+
+// The order the list is kept in, as positions into `records` (0 for record 1). Keys go
+// ascending by character code over the field's full width, trailing blanks included, so
+// a blank comes before letters and digits and every capital before every small letter.
+// Equal keys go last record first, so each further sort flips them again. Keys at or
+// above "zz" (starting with "zz", with "{" or a character of the upper half) come after
+// all others, ordered by the same rule.
+std::vector<qint32> sortedOrder(const std::vector<VerseRecord> &records, SortField field);
+
+// Sorts the counted records by the store's SortKey.
+MaybeError SortFile(StoreState &state, const std::optional<RecordEdit> &edit = std::nullopt);
+// Appends `record` to the counted records and sorts them.
+MaybeError addRecord(StoreState &state, const VerseRecord &record,
+                     const std::optional<RecordEdit> &edit = std::nullopt);
+// Drops record `recordNo` (1 to RecordCount) and sorts the rest.
+MaybeError deleteRecord(StoreState &state, qint32 recordNo);

@@ -1,0 +1,662 @@
+#include "editor/editor.h"
+#include "editor/verse_grid_model.h"
+#include "support/app_fixture.h"
+#include "support/recording_surface.h"
+#include "support/record_fixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QList<VerseRecord> records(int count)
+{
+    static const QList<VerseRecord> base = {
+        makeRecord("Genesis", 1, 1, "In the beginning God created the heaven and the earth.", "Creation"),
+        makeRecord("Psalms", 23, 1, "The LORD is my shepherd; I shall not want.", "Comfort"),
+        makeRecord("John", 3, 16, "For God so loved the world.", "Love"),
+        makeRecord("Romans", 8, 28, "All things work together for good.", "Hope"),
+        makeRecord("Hebrews", 11, 1, "Now faith is the substance of things hoped for.", "Faith"),
+        makeRecord("Proverbs", 3, 5, "Trust in the LORD with all thine heart.", "Anchor"),
+    };
+    QList<VerseRecord> list;
+    for (int i = 0; i < count; ++i) {
+        VerseRecord r = base.at(i % base.size());
+        if (i >= base.size())
+            r.Verse = static_cast<qint16>(100 + i);
+        list.append(r);
+    }
+    return list;
+}
+
+QList<VerseRecord> withTopics(const QStringList &topics)
+{
+    QList<VerseRecord> list;
+    for (int i = 0; i < topics.size(); ++i)
+        list.append(makeRecord(QStringLiteral("Book%1").arg(i + 1), i + 1, i + 1, "", topics.at(i)));
+    return list;
+}
+
+} // namespace
+
+class TestEditor : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> m_app;
+
+    Editor *editor() const { return m_app->window<Editor>(FormId::Editor); }
+    QLineEdit *field(int index) const
+    {
+        return m_app->child<QLineEdit>(FormId::Editor, qPrintable(QStringLiteral("Fieldboxes%1").arg(index)));
+    }
+    void click(const QString &button) const
+    {
+        QPushButton *b = m_app->child<QPushButton>(FormId::Editor, qPrintable(button));
+        QVERIFY2(b, qPrintable(button));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QTableView *grid() const { return m_app->child<QTableView>(FormId::Editor, "Grid1"); }
+    QString cell(int row, int column) const { return grid()->model()->index(row, column).data().toString(); }
+    void clickRow(int row) const
+    {
+        const QModelIndex index = grid()->model()->index(row, 0);
+        grid()->scrollTo(index);
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(index).center());
+    }
+    void type(int index, const QString &text) const
+    {
+        QLineEdit *f = field(index);
+        f->setFocus();
+        f->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(f, Qt::Key_Delete);
+        else
+            QTest::keyClicks(f, text);
+    }
+    QStringList fieldTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < 6; ++i)
+            texts.append(field(i)->text());
+        return texts;
+    }
+    QStringList fileTopics() const
+    {
+        QStringList topics;
+        for (const VerseRecord &r : readRecords(m_app->dataPath()))
+            topics.append(r.Topic.trimmed());
+        return topics;
+    }
+    QStringList gridTopics(int rows) const
+    {
+        QStringList topics;
+        for (int row = 1; row <= rows; ++row)
+            topics.append(cell(row, 4));
+        return topics;
+    }
+    QStringList messages() const
+    {
+        QStringList prompts;
+        for (const FakeHost::Message &m : m_app->host.messages)
+            prompts.append(m.prompt);
+        return prompts;
+    }
+    void open(const QList<VerseRecord> &list)
+    {
+        writeFileBytes(m_app->dataPath(), encodeRecords(list));
+        m_app->forms.show(FormId::Calendar);
+        m_app->child<QPushButton>(FormId::Calendar, "GotoEdit")->click();
+        QVERIFY(editor());
+        QVERIFY(QTest::qWaitForWindowActive(editor()));
+        m_app->host.messages.clear();
+    }
+    static const QStringList kBlankEntry;
+
+private slots:
+    void init() { m_app = std::make_unique<AppFixture>(); }
+    void cleanup() { m_app.reset(); }
+
+    void opensOnTheEntrySlotBelowTheList()
+    {
+        open(records(5));
+
+        QCOMPARE(editor()->CurrentNo(), 6);
+        QCOMPARE(m_app->store.RecordCount, 5);
+        for (int column = 0; column < 5; ++column) {
+            QCOMPARE(cell(0, column), QString());
+            QCOMPARE(cell(6, column), QString());
+        }
+        QCOMPARE((QStringList{cell(1, 0), cell(1, 1), cell(1, 2), cell(1, 3), cell(1, 4)}),
+                 (QStringList{"Genesis", "1", "1", "In the beginning God created the heaven and the earth.",
+                              "Creation"}));
+        QCOMPARE(cell(5, 0), QStringLiteral("Hebrews"));
+        QCOMPARE(fieldTexts(), kBlankEntry);
+        QVERIFY(field(Editor::BookField)->hasFocus());
+        QVERIFY(!field(Editor::HiddenField)->isVisible());
+        QVERIFY(!m_app->forms.isLoaded(FormId::Calendar));
+        QCOMPARE(m_app->child<QLabel>(FormId::Editor, "Label2")->text(), QStringLiteral("9:07 AM"));
+        m_app->host.clock = QDateTime(QDate(2026, 3, 5), QTime(15, 42));
+        QTRY_COMPARE(m_app->child<QLabel>(FormId::Editor, "Label2")->text(), QStringLiteral("3:42 PM"));
+    }
+
+    void tabVisitsTheFieldsThenTheButtons()
+    {
+        open(records(2));
+        QStringList visited;
+        QWidget *at = field(Editor::BookField);
+        for (int i = 0; i < 15; ++i) {
+            visited.append(at->objectName());
+            at = at->nextInFocusChain();
+            while (!(at->focusPolicy() & Qt::TabFocus) || !at->isVisible() || !at->isEnabled())
+                at = at->nextInFocusChain();
+        }
+        QCOMPARE(visited, (QStringList{"Fieldboxes1", "Fieldboxes2", "Fieldboxes3", "Fieldboxes5", "Fieldboxes4",
+                                       "ExitButton", "AddRecord", "DeleteRecord", "Next", "Previous", "Print",
+                                       "Sort_topic", "frmAbout", "Grid1", "Sort_Book"}));
+    }
+
+    void aFieldSelectsItsWholeTextOnFocus()
+    {
+        open(records(3));
+        clickRow(2);
+        QLineEdit *topic = field(Editor::TopicField);
+        QCOMPARE(topic->text(), QStringLiteral("Comfort"));
+        topic->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(topic->selectedText(), QStringLiteral("Comfort"));
+        QVERIFY(field(Editor::BookField)->selectedText().isEmpty());
+    }
+
+    void moves_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("currentNo");
+        QTest::addColumn<QString>("book");
+
+        QTest::newRow("row 0 shows record 1") << 5 << 0 << "" << "" << 1 << "Genesis";
+        QTest::newRow("a row below the list is an empty record") << 5 << 8 << "" << "" << 8 << "";
+        QTest::newRow("Previous from the entry slot") << 5 << -1 << "Previous" << "" << 5 << "Hebrews";
+        QTest::newRow("Previous on record 1") << 5 << 1 << "Previous" << "There are no records less than 1." << 1
+                                              << "Genesis";
+        QTest::newRow("Next on the last of 12") << 12 << 12 << "Next" << "There are no records greater than  12."
+                                                << 12 << "Proverbs";
+        QTest::newRow("Next from the entry slot") << 5 << -1 << "Next" << "" << 7 << "";
+        QTest::newRow("Next in the middle") << 5 << 2 << "Next" << "" << 3 << "John";
+    }
+    void moves()
+    {
+        QFETCH(int, count);
+        QFETCH(int, row);
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        QFETCH(int, currentNo);
+        QFETCH(QString, book);
+        open(records(count));
+        const QByteArray before = readFileBytes(m_app->dataPath());
+
+        if (row >= 0)
+            clickRow(row);
+        if (!button.isEmpty())
+            click(button);
+
+        QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty())
+            QCOMPARE(m_app->host.messages.first().title, QStringLiteral("Orvane"));
+        QCOMPARE(editor()->CurrentNo(), currentNo);
+        QCOMPARE(field(Editor::BookField)->text(), book);
+        QVERIFY(field(Editor::BookField)->hasFocus());
+        QCOMPARE(readFileBytes(m_app->dataPath()), before);
+    }
+
+    void entryTypedIntoTheSlotIsWrittenButNotCounted_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Next") << "Next";
+        QTest::newRow("Previous") << "Previous";
+        QTest::newRow("Return") << "ExitButton";
+    }
+    void entryTypedIntoTheSlotIsWrittenButNotCounted()
+    {
+        QFETCH(QString, button);
+        open(records(5));
+        type(Editor::BookField, "Micah");
+        type(Editor::ChapterField, "6");
+        type(Editor::VerseField, "8");
+        type(Editor::TopicField, "Justice");
+
+        click(button);
+
+        const QList<VerseRecord> file = readRecords(m_app->dataPath());
+        QCOMPARE(file.size(), 6);
+        QCOMPARE(file.at(5), makeRecord("Micah", 6, 8, "", "Justice"));
+        if (button == u"ExitButton") {
+            QVERIFY(m_app->forms.isLoaded(FormId::Calendar));
+            QVERIFY(!m_app->forms.isLoaded(FormId::Editor));
+            QCOMPARE(m_app->store.RecordCount, 6);
+        } else {
+            QCOMPARE(m_app->store.RecordCount, 5);
+            QCOMPARE(cell(6, 0), QString());
+        }
+    }
+
+    void editIsLostByARowClickAndKeptByNext_data()
+    {
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("row click loses it") << false << "Comfort";
+        QTest::newRow("Next keeps it") << true << "Shepherd";
+    }
+    void editIsLostByARowClickAndKeptByNext()
+    {
+        QFETCH(bool, next);
+        QFETCH(QString, stored);
+        open(records(5));
+        clickRow(2);
+        type(Editor::TopicField, "Shepherd");
+
+        if (next)
+            click("Next");
+        else
+            clickRow(3);
+
+        QCOMPARE(editor()->CurrentNo(), 3);
+        QCOMPARE(field(Editor::BookField)->text(), QStringLiteral("John"));
+        QCOMPARE(readRecords(m_app->dataPath()).at(1).Topic.trimmed(), stored);
+    }
+
+    void bookIsStoredAtItsWidthAndShownTrimmed_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("storedBook");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("18 characters are cut to 15") << "ABCDEFGHIJKLMNOPQR" << "ABCDEFGHIJKLMNO" << "ABCDEFGHIJKLMNO";
+        QTest::newRow("a leading blank is a change, shown trimmed") << " Psalms" << " Psalms        "
+                                                                   << "Psalms";
+    }
+    void bookIsStoredAtItsWidthAndShownTrimmed()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, storedBook);
+        QFETCH(QString, shown);
+        open(records(5));
+        clickRow(2);
+        type(Editor::BookField, typed);
+
+        click("Next");
+        click("Previous");
+
+        QCOMPARE(readRecords(m_app->dataPath()).at(1).Book.text(), storedBook);
+        QCOMPARE(field(Editor::BookField)->text(), shown);
+        QCOMPARE(cell(2, 0), QStringLiteral("Psalms"));
+    }
+
+    void sortOrders_data()
+    {
+        QTest::addColumn<QStringList>("topics");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QStringList>("books");
+
+        QTest::newRow("Love, Faith, hope: small letters after capitals")
+            << QStringList{"Love", "Faith", "hope"} << "Sort_topic" << 1 << QStringList{"Book2", "Book1", "Book3"};
+        QTest::newRow("a blank topic first")
+            << QStringList{"Zeal", "0 digits", "", "Anchor"} << "Sort_topic" << 1
+            << QStringList{"Book3", "Book2", "Book4", "Book1"};
+        QTest::newRow("ties come out last record first")
+            << QStringList{"Same", "Other", "Same"} << "Sort_topic" << 1 << QStringList{"Book2", "Book3", "Book1"};
+        QTest::newRow("ties flip back on a second sort")
+            << QStringList{"Same", "Other", "Same"} << "Sort_topic" << 2 << QStringList{"Book2", "Book1", "Book3"};
+        QTest::newRow("one record") << QStringList{"Only"} << "Sort_topic" << 1 << QStringList{"Book1"};
+        QTest::newRow("by book") << QStringList{"c", "b", "a"} << "Sort_Book" << 1
+                                 << QStringList{"Book1", "Book2", "Book3"};
+    }
+    void sortOrders()
+    {
+        QFETCH(QStringList, topics);
+        QFETCH(QString, button);
+        QFETCH(int, presses);
+        QFETCH(QStringList, books);
+        QList<VerseRecord> list = withTopics(topics);
+        if (button == u"Sort_Book")
+            std::reverse(list.begin(), list.end());
+        open(list);
+        clickRow(1);
+
+        for (int i = 0; i < presses; ++i)
+            click(button);
+
+        QStringList fileBooks;
+        for (const VerseRecord &r : readRecords(m_app->dataPath()))
+            fileBooks.append(r.Book.trimmed());
+        QCOMPARE(fileBooks, books);
+        QStringList rows;
+        for (int row = 1; row <= books.size(); ++row)
+            rows.append(cell(row, 0));
+        QCOMPARE(rows, books);
+        QCOMPARE(m_app->store.SortKey, button == u"Sort_Book" ? QStringLiteral("book") : QStringLiteral("topic"));
+        QCOMPARE(editor()->CurrentNo(), int(books.size()) + 1);
+        QCOMPARE(fieldTexts(), kBlankEntry);
+        QVERIFY(m_app->host.messages.isEmpty());
+    }
+
+    void sortStoresTheEditOfAClickedRowAndDropsAnUncountedEntry()
+    {
+        open(records(5));
+        clickRow(2);
+        type(Editor::TopicField, "Zion");
+        click("Sort_topic");
+        QCOMPARE(fileTopics(), (QStringList{"Creation", "Faith", "Hope", "Love", "Zion"}));
+        QCOMPARE(gridTopics(5), fileTopics());
+
+        type(Editor::TopicField, "Typed but never added");
+        click("Sort_topic");
+        QCOMPARE(fileTopics(), (QStringList{"Creation", "Faith", "Hope", "Love", "Zion"}));
+    }
+
+    void sortLeavesTheSortedCopyInTheScratchFile()
+    {
+        QList<VerseRecord> old;
+        for (int i = 0; i < 8; ++i)
+            old.append(makeRecord("Old", i, i, "scratch", "zzz"));
+        writeFileBytes(m_app->host.path("Tmp.Tmp"), encodeRecords(old) + QByteArray("tail"));
+        open(records(5));
+
+        click("Sort_topic");
+
+        const QByteArray data = readFileBytes(m_app->dataPath());
+        const QByteArray scratch = readFileBytes(m_app->host.path("Tmp.Tmp"));
+        QCOMPARE(data.size(), 5 * 471);
+        QCOMPARE(scratch.left(data.size()), data);
+        QCOMPARE(scratch.mid(data.size()), encodeRecords(old.mid(5)) + QByteArray("tail"));
+    }
+
+    void deleteRebuildsWithoutTheRecord()
+    {
+        open(records(6));
+        clickRow(3);
+        click("DeleteRecord");
+
+        QCOMPARE(fileTopics(), (QStringList{"Anchor", "Comfort", "Creation", "Faith", "Hope"}));
+        QCOMPARE(gridTopics(6), (QStringList{"Anchor", "Comfort", "Creation", "Faith", "Hope", ""}));
+        for (int column = 0; column < 5; ++column)
+            QCOMPARE(cell(6, column), QString());
+        QCOMPARE(m_app->store.RecordCount, 5);
+        QCOMPARE(editor()->CurrentNo(), 6);
+        QCOMPARE(fieldTexts(), kBlankEntry);
+        QVERIFY(m_app->host.messages.isEmpty());
+    }
+
+    void deleteOnTheEntrySlotDeletesNothing_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("nexts");
+        QTest::newRow("on the entry slot") << 6 << 0;
+        QTest::newRow("past the entry slot") << 6 << 2;
+        QTest::newRow("only record, on the entry slot") << 1 << 0;
+    }
+    void deleteOnTheEntrySlotDeletesNothing()
+    {
+        QFETCH(int, count);
+        QFETCH(int, nexts);
+        open(records(count));
+        const QByteArray before = readFileBytes(m_app->dataPath());
+        for (int i = 0; i < nexts; ++i)
+            click("Next");
+        type(Editor::TopicField, "typed");
+
+        click("DeleteRecord");
+
+        QCOMPARE(readFileBytes(m_app->dataPath()), before);
+        QCOMPARE(editor()->CurrentNo(), count + 1);
+        QCOMPARE(fieldTexts(), kBlankEntry);
+        QVERIFY(m_app->host.messages.isEmpty());
+        QCOMPARE(m_app->exitStatus, -1);
+    }
+
+    void deletingTheOnlyRecordEndsTheProgram_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("fileKept");
+        QTest::newRow("OK destroys the file") << int(Host::Ok) << false;
+        QTest::newRow("Cancel keeps it") << int(Host::Cancel) << true;
+    }
+    void deletingTheOnlyRecordEndsTheProgram()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, fileKept);
+        open(records(1));
+        const QByteArray before = readFileBytes(m_app->dataPath());
+        m_app->host.answers = {answer};
+        clickRow(1);
+
+        click("DeleteRecord");
+
+        QCOMPARE(m_app->host.messages.size(), 1);
+        const FakeHost::Message &message = m_app->host.messages.first();
+        QCOMPARE(message.prompt, QStringLiteral("This is the last record in the file.  Deleting it will DESTROY the "
+                                                "whole file. Record Editor will also be closed. Choose OK to "
+                                                "DESTROY file!"));
+        QCOMPARE(message.buttons, 65);
+        QCOMPARE(message.title, QStringLiteral("About to DELETE file!"));
+        QCOMPARE(m_app->exitStatus, 0);
+        QCOMPARE(QFile::exists(m_app->dataPath()), fileKept);
+        if (fileKept)
+            QCOMPARE(readFileBytes(m_app->dataPath()), before);
+    }
+
+    void addOnTheEntrySlotAppendsABlankRecordSortedFirst()
+    {
+        open(records(3));
+        click("AddRecord");
+
+        const QList<VerseRecord> file = readRecords(m_app->dataPath());
+        QCOMPARE(file.size(), 4);
+        QCOMPARE(file.first(), makeRecord("", 0, 0, "", ""));
+        QCOMPARE(gridTopics(4), (QStringList{"", "Comfort", "Creation", "Love"}));
+        QCOMPARE((QStringList{cell(1, 1), cell(1, 2)}), (QStringList{"0", "0"}));
+        QCOMPARE(m_app->store.RecordCount, 4);
+        QCOMPARE(editor()->CurrentNo(), 5);
+        QCOMPARE(fieldTexts(), kBlankEntry);
+    }
+
+    void addAfterEditingAClickedRowHoldsTheEditTwice()
+    {
+        open(records(3));
+        clickRow(3);
+        type(Editor::TopicField, "Agape");
+        click("AddRecord");
+
+        const QList<VerseRecord> file = readRecords(m_app->dataPath());
+        QCOMPARE(fileTopics(), (QStringList{"Agape", "Agape", "Comfort", "Creation"}));
+        QCOMPARE(file.at(0), file.at(1));
+        QCOMPARE(file.at(0).Book.trimmed(), QStringLiteral("John"));
+        QCOMPARE(fieldTexts(), kBlankEntry);
+    }
+
+    void anEmptyListGetsItsFirstRecord()
+    {
+        open({});
+        const QList<VerseRecord> file = readRecords(m_app->dataPath());
+        QCOMPARE(file, (QList<VerseRecord>{makeRecord("", 0, 0, "", "")}));
+        QCOMPARE(m_app->store.RecordCount, 1);
+        QCOMPARE(editor()->CurrentNo(), 2);
+        QCOMPARE((QStringList{cell(1, 0), cell(1, 1), cell(1, 2)}), (QStringList{"", "0", "0"}));
+        QCOMPARE(fieldTexts(), kBlankEntry);
+        QVERIFY(field(Editor::BookField)->hasFocus());
+    }
+
+    void badNumbersRefuseTheAction_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        const QString chapter = QStringLiteral("Chapter must be a whole number from -32768 to 32767.");
+        const QString verse = QStringLiteral("Verse must be a whole number from -32768 to 32767.");
+        QTest::newRow("letters, Next") << int(Editor::ChapterField) << "abc" << "Next" << chapter;
+        QTest::newRow("trailing letter, Previous") << int(Editor::ChapterField) << "12a" << "Previous" << chapter;
+        QTest::newRow("exponent, Add") << int(Editor::VerseField) << "1e3" << "AddRecord" << verse;
+        QTest::newRow("too large, Sort Topic") << int(Editor::ChapterField) << "32768" << "Sort_topic" << chapter;
+        QTest::newRow("rounds out of range, Sort Book") << int(Editor::VerseField) << "32767.5" << "Sort_Book"
+                                                        << verse;
+        QTest::newRow("Return stays") << int(Editor::VerseField) << "x" << "ExitButton" << verse;
+    }
+    void badNumbersRefuseTheAction()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        open(records(4));
+        const QByteArray before = readFileBytes(m_app->dataPath());
+        const QByteArray scratchBefore = readFileBytes(m_app->host.path("Tmp.Tmp"));
+        clickRow(2);
+        type(Editor::TopicField, "Changed");
+        type(index, text);
+        field(Editor::BookField)->setFocus();
+        const QStringList typed = fieldTexts();
+
+        click(button);
+
+        QCOMPARE(messages(), QStringList{message});
+        QCOMPARE(m_app->host.messages.first().title, QStringLiteral("Orvane"));
+        QCOMPARE(fieldTexts(), typed);
+        QVERIFY(field(index)->hasFocus());
+        QCOMPARE(editor()->CurrentNo(), 2);
+        QCOMPARE(readFileBytes(m_app->dataPath()), before);
+        QCOMPARE(readFileBytes(m_app->host.path("Tmp.Tmp")), scratchBefore);
+        QVERIFY(m_app->forms.isLoaded(FormId::Editor));
+    }
+
+    void numbersAreStoredByTheFieldRule_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("blanks around") << "  12 " << 12;
+        QTest::newRow("half to even") << "2.5" << 2;
+        QTest::newRow("negative fraction") << "-3.6" << -4;
+    }
+    void numbersAreStoredByTheFieldRule()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, stored);
+        open(records(4));
+        clickRow(2);
+        type(Editor::ChapterField, text);
+        click("Next");
+        QVERIFY(m_app->host.messages.isEmpty());
+        QCOMPARE(int(readRecords(m_app->dataPath()).at(1).Chapter), stored);
+    }
+
+    void failedWritesAreReportedAndLoseNothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("failedFile");
+        QTest::newRow("Sort Topic, scratch name taken") << "Sort_topic" << 2 << "folder" << "Tmp.Tmp";
+        QTest::newRow("Add, scratch name taken") << "AddRecord" << -1 << "folder" << "Tmp.Tmp";
+        QTest::newRow("Delete, scratch name taken") << "DeleteRecord" << 2 << "folder" << "Tmp.Tmp";
+        QTest::newRow("Sort Book, full disk") << "Sort_Book" << 2 << "limit" << "Tmp.Tmp";
+        QTest::newRow("Next, full disk") << "Next" << 4 << "limit" << "Pellan.Dat";
+    }
+    void failedWritesAreReportedAndLoseNothing()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, row);
+        QFETCH(QString, obstacle);
+        QFETCH(QString, failedFile);
+        open(records(5));
+        const QByteArray before = readFileBytes(m_app->dataPath());
+        if (row >= 0)
+            clickRow(row);
+        type(Editor::TopicField, "Edited");
+        const QStringList typed = fieldTexts();
+
+        rlimit oldLimit{};
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
+        if (obstacle == u"folder") {
+            QVERIFY(QDir(m_app->host.programFolder()).mkdir(QStringLiteral("Tmp.Tmp")));
+        } else {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = oldLimit;
+            limit.rlim_cur = 3 * 471;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        click(button);
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+
+        QCOMPARE(m_app->host.messages.size(), 1);
+        const QString prompt = m_app->host.messages.first().prompt;
+        QVERIFY2(prompt.contains(QStringLiteral("\u201C%1\u201D").arg(failedFile)), qPrintable(prompt));
+        QVERIFY2(prompt.contains(QDir::toNativeSeparators(QDir::currentPath())), qPrintable(prompt));
+        QCOMPARE(m_app->host.messages.first().title, QStringLiteral("Orvane"));
+        QCOMPARE(readFileBytes(m_app->dataPath()), before);
+        QCOMPARE(m_app->store.RecordCount, 5);
+        QCOMPARE(fieldTexts(), typed);
+        QVERIFY(m_app->forms.isLoaded(FormId::Editor));
+        QCOMPARE(m_app->exitStatus, -1);
+
+        // Once the obstacle is gone the same action goes through.
+        QDir(m_app->host.programFolder()).rmdir(QStringLiteral("Tmp.Tmp"));
+        m_app->host.messages.clear();
+        click(button);
+        QVERIFY(m_app->host.messages.isEmpty());
+    }
+
+    void printPrintsTheStoredListAndKeepsTheFields()
+    {
+        open(records(3));
+        clickRow(2);
+        type(5, QStringLiteral("Typed, not stored"));
+        const QByteArray before = readFileBytes(m_app->dataPath());
+
+        click("Print");
+
+        QCOMPARE(m_app->host.printJobs.size(), 1);
+        const PrintRecording &job = *m_app->host.printJobs.first();
+        QVERIFY(job.finished);
+        QVERIFY(job.pageOf(QStringLiteral("Favorite Morningquill")) == 1);
+        QVERIFY(job.pageOf(records(3).at(1).Topic.text()) == 1);
+        QCOMPARE(job.pageOf(QStringLiteral("Typed, not stored")), 0);
+        QCOMPARE(readFileBytes(m_app->dataPath()), before);
+        QCOMPARE(field(5)->text(), QStringLiteral("Typed, not stored"));
+        QCOMPARE(m_app->host.screenBusy, 0);
+    }
+
+    void gridGrowsPastItsDesignRows()
+    {
+        open(records(305));
+        QAbstractItemModelTester tester(editor()->gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(grid()->model()->rowCount(), 306);
+        QCOMPARE(cell(305, 2), QStringLiteral("404"));
+
+        click("AddRecord");
+        QCOMPARE(grid()->model()->rowCount(), 307);
+        QCOMPARE(cell(1, 4), QString());
+        QCOMPARE(cell(306, 4), QStringLiteral("Love"));
+
+        clickRow(306);
+        QCOMPARE(editor()->CurrentNo(), 306);
+        click("DeleteRecord");
+        QCOMPARE(m_app->store.RecordCount, 305);
+        QCOMPARE(cell(306, 4), QString());
+        QCOMPARE(cell(305, 4), QStringLiteral("Love"));
+    }
+};
+
+const QStringList TestEditor::kBlankEntry = {"0", "", "0", "0", "", ""};
+
+QTEST_MAIN(TestEditor)
+#include "test_editor.moc"

@@ -1,0 +1,299 @@
+#include "editor/sort_file.h"
+#include "store/store_state.h"
+#include "support/record_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kSize = static_cast<qsizetype>(VerseRecord::Size);
+
+// The list's historic sort, step by step as it always ran against the files: one pass
+// per output record picks the last record whose key is not above the smallest so far,
+// starting from the two-character text "zz", copies it into the scratch file and marks
+// it in the data file with the key "zzz". Then the data file is deleted and rebuilt from
+// the scratch file. Files are byte arrays here; texts compare as QStrings, ordinally.
+VerseRecord readAt(const QByteArray &file, qint32 recordNo)
+{
+    QByteArray bytes = file.mid((recordNo - 1) * kSize, kSize);
+    bytes.append(QByteArray(kSize - bytes.size(), '\0'));
+    return VerseRecord::decode(std::span<const uchar, VerseRecord::Size>(
+        reinterpret_cast<const uchar *>(bytes.constData()), VerseRecord::Size));
+}
+
+void writeAt(QByteArray &file, qint32 recordNo, const VerseRecord &record)
+{
+    const qsizetype at = (recordNo - 1) * kSize;
+    if (file.size() < at + kSize)
+        file.append(QByteArray(at + kSize - file.size(), '\0'));
+    record.encode(std::span<uchar, VerseRecord::Size>(reinterpret_cast<uchar *>(file.data() + at),
+                                                       VerseRecord::Size));
+}
+
+void historicSort(QByteArray &data, QByteArray &scratch, qint32 n, bool byBook)
+{
+    auto key = [byBook](const VerseRecord &r) { return byBook ? r.Book.text() : r.Topic.text(); };
+    qint32 minIndex = 1;
+    qint32 outIndex = 1;
+    for (qint32 pass = 1; pass <= n; ++pass) {
+        QString minKey = QStringLiteral("zz");
+        for (qint32 i = 1; i <= n; ++i) {
+            const VerseRecord r = readAt(data, i);
+            if (key(r) <= minKey) {
+                minKey = key(r);
+                minIndex = i;
+            }
+        }
+        VerseRecord taken = readAt(data, minIndex);
+        writeAt(scratch, outIndex, taken);
+        if (byBook)
+            taken.Book.assign(QStringLiteral("zzz"));
+        else
+            taken.Topic.assign(QStringLiteral("zzz"));
+        writeAt(data, minIndex, taken);
+        ++outIndex;
+    }
+    data.clear();
+    for (qint32 i = 1; i <= n; ++i)
+        writeAt(data, i, readAt(scratch, i));
+}
+
+QByteArray randomBytes(QRandomGenerator &rng, qsizetype count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = static_cast<char>(rng.bounded(256));
+    return bytes;
+}
+
+// A key of up to three characters, blank-filled: ties are common, blank keys occur, and
+// letters of the upper half turn up after the first character. With `anyStart` the key
+// may also begin at or above "zz".
+QByteArray randomKey(QRandomGenerator &rng, qsizetype width, bool anyStart)
+{
+    static const QByteArray firsts = QByteArray(" ABab0yz\x00", 9);
+    static const QByteArray highFirsts = QByteArrayLiteral("z{\xC9\x80");
+    static const QByteArray laters = QByteArray(" Aaz{\xC9\xE9\x80\x8A\x00", 10);
+    QByteArray key(width, ' ');
+    const int length = rng.bounded(4);
+    for (int i = 0; i < length; ++i) {
+        const QByteArray &pool = i == 0 ? (anyStart && rng.bounded(3) == 0 ? highFirsts : firsts) : laters;
+        key[i] = pool.at(rng.bounded(static_cast<int>(pool.size())));
+    }
+    return key;
+}
+
+bool belowZz(const QString &key)
+{
+    return key < QStringLiteral("zz");
+}
+
+struct ListFiles {
+    QTemporaryDir dir;
+    StoreState state;
+
+    ListFiles()
+    {
+        state.DataPath = dir.filePath(QStringLiteral("Pellan.Dat"));
+        state.TempPath = dir.filePath(QStringLiteral("Tmp.Tmp"));
+    }
+    void open()
+    {
+        state.FileNo = state.Files.nextFree();
+        QVERIFY(!state.Files.open(state.FileNo, state.DataPath));
+        state.RecordCount = *state.Files.count(state.FileNo);
+    }
+};
+
+QList<VerseRecord> fiveRecords()
+{
+    return {makeRecord("John", 3, 16, "For God so loved", "Love"),
+            makeRecord("Genesis", 1, 1, "In the beginning", "Creation"),
+            makeRecord("Psalms", 23, 1, "The LORD is my shepherd", "Comfort"),
+            makeRecord("Romans", 8, 28, "All things work together", "Hope"),
+            makeRecord("Hebrews", 11, 1, "Now faith is", "Faith")};
+}
+
+} // namespace
+
+class TestSortFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void matchesTheHistoricSort()
+    {
+        QRandomGenerator rng(20260305);
+        int compared = 0;
+        for (int round = 0; round < 400; ++round) {
+            const bool byBook = rng.bounded(2) == 0;
+            const bool anyStart = rng.bounded(4) == 0;
+            const qint32 n = rng.bounded(10);
+            const qsizetype keyAt = byBook ? 2 : 421;
+            const qsizetype width = byBook ? 15 : 50;
+
+            QByteArray data;
+            for (qint32 i = 0; i < n; ++i) {
+                QByteArray record = randomBytes(rng, kSize);
+                record.replace(keyAt, width, randomKey(rng, width, anyStart));
+                data.append(record);
+            }
+            if (rng.bounded(2) == 0)
+                data.append(randomBytes(rng, 1 + rng.bounded(kSize - 1)));
+            const bool scratchExists = rng.bounded(2) == 0;
+            const QByteArray scratch = scratchExists ? randomBytes(rng, rng.bounded(12 * kSize + kSize)) : QByteArray();
+
+            ListFiles files;
+            writeFileBytes(files.state.DataPath, data);
+            if (scratchExists)
+                writeFileBytes(files.state.TempPath, scratch);
+            files.open();
+            files.state.SortKey = byBook ? QStringLiteral("book")
+                                         : (rng.bounded(2) == 0 ? QString() : QStringLiteral("topic"));
+            QCOMPARE(files.state.RecordCount, n);
+
+            const MaybeError error = SortFile(files.state);
+            QVERIFY2(!error, qPrintable(error ? error->message() : QString()));
+            const QByteArray gotData = readFileBytes(files.state.DataPath);
+            const QByteArray gotScratch = readFileBytes(files.state.TempPath);
+
+            QByteArray expectedData = data;
+            QByteArray expectedScratch = scratch;
+            historicSort(expectedData, expectedScratch, n, byBook);
+
+            const QString context = QStringLiteral("round %1").arg(round);
+            qint32 eligible = 0;
+            for (qint32 i = 1; i <= n; ++i) {
+                const VerseRecord r = readAt(data, i);
+                eligible += belowZz(byBook ? r.Book.text() : r.Topic.text()) ? 1 : 0;
+            }
+            if (eligible == n) {
+                QVERIFY2(gotData == expectedData, qPrintable(context));
+                QVERIFY2(gotScratch == expectedScratch, qPrintable(context));
+                ++compared;
+                continue;
+            }
+
+            // The historic sort copied marked records in place of keys at or above "zz";
+            // those keys come last here, each record once, after the same leading run.
+            QCOMPARE(gotData.size(), n * kSize);
+            QVERIFY2(gotData.left(eligible * kSize) == expectedData.left(eligible * kSize), qPrintable(context));
+            QList<QByteArray> before, after;
+            for (qint32 i = 0; i < n; ++i) {
+                before.append(data.mid(i * kSize, kSize));
+                after.append(gotData.mid(i * kSize, kSize));
+            }
+            std::sort(before.begin(), before.end());
+            std::sort(after.begin(), after.end());
+            QVERIFY2(before == after, qPrintable(context));
+            QVERIFY2(gotScratch.left(n * kSize) == gotData, qPrintable(context));
+            QVERIFY2(gotScratch.mid(n * kSize) == scratch.mid(n * kSize), qPrintable(context));
+        }
+        QVERIFY(compared > 250);
+    }
+
+    void keysAtOrAboveZzComeLastInKeyOrder()
+    {
+        ListFiles files;
+        writeFileBytes(files.state.DataPath,
+                       encodeRecords({makeRecord("{brace", 1, 0, "", ""), makeRecord("zz top", 2, 0, "", ""),
+                                      makeRecord(QString::fromUtf8("\u00C9mile"), 3, 0, "", ""),
+                                      makeRecord("zy", 4, 0, "", ""), makeRecord("zz top", 5, 0, "", ""),
+                                      makeRecord("Acts", 6, 0, "", "")}));
+        files.open();
+        files.state.SortKey = QStringLiteral("book");
+
+        QVERIFY(!SortFile(files.state));
+
+        QList<int> chapters;
+        for (const VerseRecord &r : readRecords(files.state.DataPath))
+            chapters.append(r.Chapter);
+        QCOMPARE(chapters, (QList<int>{6, 4, 5, 2, 1, 3}));
+    }
+
+    void reopensTheNewFileAsFileNo()
+    {
+        ListFiles files;
+        writeFileBytes(files.state.DataPath, encodeRecords(fiveRecords()));
+        files.open();
+
+        QVERIFY(!SortFile(files.state));
+
+        QVERIFY(files.state.Files.isOpen(files.state.FileNo));
+        QVERIFY(!files.state.readCurrent(1));
+        QCOMPARE(files.state.CurrentRecord.Topic.trimmed(), QStringLiteral("Comfort"));
+        QCOMPARE(files.state.Files.nextFree(), qint16(files.state.FileNo + 1));
+        // Nothing but the list and the scratch file is left in the folder.
+        QCOMPARE(QDir(files.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("Pellan.Dat"), QStringLiteral("Tmp.Tmp")}));
+    }
+
+    void failedWritesLeaveTheListAsItWas_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("failedFile");
+        QTest::newRow("scratch file name taken by a folder") << "scratch folder" << "Tmp.Tmp";
+        QTest::newRow("full disk") << "size limit" << "Tmp.Tmp";
+        QTest::newRow("read-only folder") << "read-only folder" << "Pellan.Dat";
+    }
+    void failedWritesLeaveTheListAsItWas()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, failedFile);
+        ListFiles files;
+        const QByteArray before = encodeRecords(fiveRecords());
+        writeFileBytes(files.state.DataPath, before);
+        files.open();
+
+        rlimit oldLimit{};
+        if (obstacle == u"scratch folder") {
+            QVERIFY(QDir(files.dir.path()).mkdir(QStringLiteral("Tmp.Tmp")));
+        } else if (obstacle == u"size limit") {
+            std::signal(SIGXFSZ, SIG_IGN);
+            getrlimit(RLIMIT_FSIZE, &oldLimit);
+            rlimit limit = oldLimit;
+            limit.rlim_cur = 2 * VerseRecord::Size;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        } else {
+            if (geteuid() == 0)
+                QSKIP("the superuser may write into a read-only folder");
+            writeFileBytes(files.state.TempPath, QByteArray());
+            QVERIFY(QFile::setPermissions(files.dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        }
+
+        for (int action = 0; action < 3; ++action) {
+            MaybeError error;
+            if (action == 0)
+                error = SortFile(files.state);
+            else if (action == 1)
+                error = addRecord(files.state, makeRecord("Acts", 1, 1, "", ""));
+            else
+                error = deleteRecord(files.state, 2);
+            QVERIFY(error);
+            QCOMPARE(error->fileName(), failedFile);
+            QCOMPARE(error->folder(), QDir::toNativeSeparators(files.dir.path()));
+            QVERIFY(!error->reason.isEmpty());
+        }
+
+        if (obstacle == u"size limit")
+            setrlimit(RLIMIT_FSIZE, &oldLimit);
+        QFile::setPermissions(files.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(readFileBytes(files.state.DataPath), before);
+        QCOMPARE(files.state.RecordCount, 5);
+        QVERIFY(!files.state.readCurrent(5));
+        QCOMPARE(files.state.CurrentRecord.Topic.trimmed(), QStringLiteral("Faith"));
+        QCOMPARE(QDir(files.dir.path()).entryList(QDir::Files).filter(QStringLiteral("Pellan")),
+                 QStringList{QStringLiteral("Pellan.Dat")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSortFile)
+#include "test_sort_file.moc"
