@@ -1,28 +1,54 @@
+#include "store/atomic_file.h"
 #include "store/cp1252.h"
 #include "store/record_files.h"
+#include "support/permissions.h"
 #include "support/record_fixture.h"
+#include "support/write_faults.h"
 
+#include <QDir>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <sys/resource.h>
+
+using Attempt = std::function<MaybeError(const QString &, const QByteArray &)>;
+Q_DECLARE_METATYPE(Attempt)
 
 class TestStore : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString path(const QString &name) const { return m_dir.filePath(name); }
+    // A fresh folder per test, so a test can tell exactly which files it left behind.
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
 
     VerseRecord sample(int n) const
     {
         return makeRecord(QStringLiteral("Book%1").arg(n), n, n + 1, QStringLiteral("Text %1").arg(n),
                           QStringLiteral("Topic %1").arg(n), n * 7);
     }
+    QList<VerseRecord> samples(int from, int count) const
+    {
+        QList<VerseRecord> records;
+        for (int n = from; n < from + count; ++n)
+            records.append(sample(n));
+        return records;
+    }
+    // Every name in the test folder, to catch a temporary file left behind.
+    QStringList folderEntries() const
+    {
+        return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
 
 private slots:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { m_dir.reset(); }
+
     void countDropsShortTail_data()
     {
         QTest::addColumn<int>("bytes");
@@ -191,12 +217,12 @@ private slots:
 
     void openFailureNamesFileAndReason()
     {
-        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder.dat")));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.dat")));
         RecordFiles files;
         const Expected<qint16> opened = files.OpenRecordFile(path("folder.dat"), 2, 471);
         QVERIFY(!opened);
         QCOMPARE(opened.error().fileName(), QStringLiteral("folder.dat"));
-        QVERIFY2(opened.error().message().contains(m_dir.path()), qPrintable(opened.error().message()));
+        QVERIFY2(opened.error().message().contains(m_dir->path()), qPrintable(opened.error().message()));
         QVERIFY(opened.error().message().contains(QStringLiteral("directory")));
     }
 
@@ -220,6 +246,124 @@ private slots:
         QVERIFY(error);
         QVERIFY(error->message().contains(QStringLiteral("full.dat")));
         QCOMPARE(readFileBytes(path("full.dat")), before);
+    }
+
+    void replaceFileSwapsInTheWholeNewVersion()
+    {
+        const QString file = path("swap.dat");
+        writeFileBytes(file, encodeRecords(samples(1, 3)));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        // Two hundred records cross Qt's write buffer several times over.
+        const QByteArray next = encodeRecords(samples(10, 200)) + QByteArray("tail", 4);
+
+        QVERIFY(!replaceFile(file, next));
+
+        QCOMPARE(readFileBytes(file), next);
+        QCOMPARE(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(folderEntries(), QStringList{QStringLiteral("swap.dat")});
+
+        // The streaming form, as a rewrite record by record uses it, gives the same bytes.
+        AtomicFileWriter writer(file);
+        QVERIFY(!writer.open());
+        for (const VerseRecord &record : samples(1, 3))
+            QVERIFY(!writer.writeRecord(record));
+        QVERIFY(!writer.commit());
+        QCOMPARE(readFileBytes(file), encodeRecords(samples(1, 3)));
+    }
+
+    void replaceFileFailureKeepsTheOldVersion_data()
+    {
+        QTest::addColumn<Attempt>("attempt");
+        QTest::newRow("file-size limit halfway") << Attempt([](const QString &file, const QByteArray &bytes) {
+            FileSizeLimit limit(bytes.size() / 2);
+            return limit.active() ? replaceFile(file, bytes)
+                                  : MaybeError(StoreError{"limit", file, "not set"});
+        });
+        QTest::newRow("disk full from the first write")
+            << Attempt([](const QString &file, const QByteArray &bytes) {
+                   FailingWrites full(1, FailingWrites::FromThenOn);
+                   return replaceFile(file, bytes);
+               });
+        QTest::newRow("read-only file") << Attempt([](const QString &file, const QByteArray &bytes) {
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadUser);
+            ObeyFilePermissions obey;
+            MaybeError error = obey.active() ? replaceFile(file, bytes)
+                                             : MaybeError(StoreError{"permissions", file, "still overridden"});
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+            return error;
+        });
+        QTest::newRow("abandoned before the commit")
+            << Attempt([](const QString &file, const QByteArray &bytes) -> MaybeError {
+                   AtomicFileWriter writer(file);
+                   if (MaybeError error = writer.open())
+                       return error;
+                   writer.write(bytes);
+                   return StoreError{"abandon", file, "on purpose"};
+               });
+    }
+    void replaceFileFailureKeepsTheOldVersion()
+    {
+        QFETCH(Attempt, attempt);
+        const QString file = path("keep.dat");
+        const QByteArray old = encodeRecords(samples(1, 5));
+        writeFileBytes(file, old);
+
+        const MaybeError error = attempt(file, encodeRecords(samples(20, 100)));
+
+        QVERIFY(error);
+        QVERIFY2(error->message().contains(QStringLiteral("keep.dat")), qPrintable(error->message()));
+        QCOMPARE(readFileBytes(file), old);
+        QCOMPARE(folderEntries(), QStringList{QStringLiteral("keep.dat")});
+    }
+
+    void replaceFileSurvivesAFailureAtEveryWrite()
+    {
+        const QString file = path("every.dat");
+        const QByteArray old = encodeRecords(samples(1, 4));
+        const QList<VerseRecord> records = samples(30, 150);
+        const QByteArray next = encodeRecords(records);
+        // Record by record, the way a rewrite of the list goes.
+        const auto rewrite = [&]() -> MaybeError {
+            AtomicFileWriter writer(file);
+            if (MaybeError error = writer.open())
+                return error;
+            for (const VerseRecord &record : records)
+                writer.writeRecord(record);
+            return writer.commit();
+        };
+        writeFileBytes(file, old);
+        int writes = 0;
+        {
+            FailingWrites counter(std::numeric_limits<int>::max());
+            QVERIFY(!rewrite());
+            writes = counter.seen();
+        }
+        QCOMPARE(readFileBytes(file), next);
+        QVERIFY2(writes > 1, "a rewrite this long takes more than one write");
+
+        for (int n = 1; n <= writes; ++n) {
+            writeFileBytes(file, old);
+            MaybeError error;
+            {
+                FailingWrites fault(n);
+                error = rewrite();
+                QCOMPARE(fault.failed(), 1);
+            }
+            QVERIFY2(error, qPrintable(QStringLiteral("write %1 failed unnoticed").arg(n)));
+            QVERIFY(error->message().contains(QStringLiteral("No space left on device")));
+            QCOMPARE(readFileBytes(file), old);
+            QCOMPARE(folderEntries(), QStringList{QStringLiteral("every.dat")});
+        }
+    }
+
+    void replaceFileRefusesAFolder()
+    {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.dat")));
+        const MaybeError error = replaceFile(path("folder.dat"), QByteArray(471, 'x'));
+        QVERIFY(error);
+        QVERIFY(QFileInfo(path("folder.dat")).isDir());
+        QVERIFY(error->message().contains(QStringLiteral("folder")));
     }
 };
 

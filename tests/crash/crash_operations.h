@@ -1,0 +1,33 @@
+#pragma once
+
+#include "store/store_error.h"
+#include "store/store_state.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// The operations that rewrite the user's list, as the crash test runs them: each one is
+// run in a process of its own on a copy of a list and killed at some moment while it runs.
+struct CrashOperation {
+    // Names the operation on the command line of the process that runs it.
+    QString name;
+    // Its part of the kills of one run, relative to the other operations' parts.
+    int share = 1;
+    // The list the operation should leave, worked out from the list before without the
+    // store's code, so the check does not trust what it checks.
+    std::function<QByteArray(const QByteArray &before)> expected;
+    // Runs the operation in the program folder `folder`. Everything before the moment the
+    // program would begin the operation (opening the list as start-up does, say) happens
+    // first; then `started()` is called, and only what follows may be cut off by the kill.
+    std::function<MaybeError(const QString &folder, const std::function<void()> &started)> run;
+};
+
+const std::vector<CrashOperation> &crashOperations();
+const CrashOperation *findCrashOperation(const QString &name);
+
+// Opens Pellan.Dat in `folder` the way start-up does: the folder made current, the next
+// free file number, and the records counted.
+MaybeError openLikeStartUp(const QString &folder, StoreState &state);
