@@ -64,9 +64,22 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     button->setAccessibleName(caption);
     button->setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
     button->setFocusPolicy(Qt::StrongFocus);
-    button->setAutoDefault(false);
+    // Outside a dialog a Qt button ignores Enter; here Enter presses the focused button,
+    // as on the main window, so every button works from the keyboard alone. None of them
+    // becomes the window's default button.
+    button->setAutoDefault(true);
     placeTwips(button, left, top, width, height);
     return button;
+}
+
+// A screen reader announces the clock by its name, and a named label's text is not read
+// out with it; the time goes along as its description.
+void showText(QLabel *label, const QString &text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    label->setAccessibleDescription(text);
 }
 
 // Joined into a message, a count of 0 or more gets one leading blank.
@@ -112,7 +125,7 @@ void Editor::createControls()
     m_model = new VerseGridModel(this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("Grid1"));
-    m_grid->setAccessibleName(QStringLiteral("Verse list"));
+    m_grid->setAccessibleName(QStringLiteral("Verses"));
     m_grid->setModel(m_model);
     m_grid->setFont(hostFont(QStringLiteral("MS Sans Serif"), 9.75));
     setColours(m_grid, kLightGrey, rgb(0, 0, 0));
@@ -139,8 +152,8 @@ void Editor::createControls()
     m_get = makeButton(this, "Get", QStringLiteral("Show"), 4800, 1920, 855, 375);
     m_get->setVisible(false);
 
-    static constexpr std::array<const char *, 6> kFieldNames = {"Hidden number", "Book", "Chapter",
-                                                                "Verse",         "Text", "Topic"};
+    static constexpr std::array<const char *, 6> kFieldNames = {"Hidden number", "Book",       "Chapter",
+                                                                "Verse",         "Verse text", "Topic"};
     static constexpr std::array<std::array<int, 4>, 6> kFieldPlaces = {{{0, 2880, 240, 360},
                                                                         {240, 2520, 2055, 360},
                                                                         {2520, 2520, 375, 360},
@@ -435,9 +448,9 @@ void Editor::Fieldboxes_GotFocus(int index)
 
 void Editor::Timer1_Timer()
 {
-    // QLabel::setText returns at once on an unchanged text, so the ticks between two
-    // minutes cost next to nothing.
-    m_clock->setText(timeText(host().now().time()));
+    // An unchanged text is left alone, so the ticks between two minutes cost next to
+    // nothing.
+    showText(m_clock, timeText(host().now().time()));
 }
 
 void Editor::sortBy(const QString &sortKey)

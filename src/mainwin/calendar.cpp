@@ -49,6 +49,16 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     return button;
 }
 
+// A screen reader announces a label by its name ("Reference", "Clock"), and a named
+// label's text is not read out with it; the text goes along as its description.
+void showText(QLabel *label, const QString &text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    label->setAccessibleDescription(text);
+}
+
 // The sound is "pellan.wav", but the help text tells the user to name their own sound
 // "Pellan.wav". Names differ by case on Linux, so any spelling of the name is taken.
 QString startUpSoundFile()
@@ -115,10 +125,10 @@ void Calendar::createControls()
     m_time->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_time->setAccessibleName(QStringLiteral("Clock"));
     m_info = makeLabel(this, "Info", 240, 2400, 3855, 375, 13.5);
-    m_info->setText(QStringLiteral("Label1"));
+    showText(m_info, QStringLiteral("Label1"));
     m_info->setAccessibleName(QStringLiteral("Reference"));
     m_topic = makeLabel(this, "Topic", 6000, 2400, 2895, 495, 13.5);
-    m_topic->setText(QStringLiteral("Topic"));
+    showText(m_topic, QStringLiteral("Topic"));
     m_topic->setAccessibleName(QStringLiteral("Topic"));
 
     m_picture = new QLabel(this);
@@ -240,9 +250,9 @@ void Calendar::Form_Load()
     host().setBusy(this, false);
     forms().unload(FormId::Editor);
 
-    m_info->setText(shownText(book + chapter + QStringLiteral(" : ") + verse));
+    showText(m_info, shownText(book + chapter + QStringLiteral(" : ") + verse));
     m_verseText->setPlainText(shownText(text));
-    m_topic->setText(shownText(topic));
+    showText(m_topic, shownText(topic));
     m_banner->setText(QStringLiteral("  Your Bible Verse for....") + dateText(host().now().date()));
     m_banner->adjustSize();
     Timer1_Timer();
@@ -275,9 +285,9 @@ void Calendar::ShowRandomVerse()
             topic = record.Topic.text();
         }
     }
-    m_info->setText(shownText(book + chapter + QStringLiteral(" : ") + verse));
+    showText(m_info, shownText(book + chapter + QStringLiteral(" : ") + verse));
     m_verseText->setPlainText(shownText(text));
-    m_topic->setText(shownText(topic));
+    showText(m_topic, shownText(topic));
 }
 
 void Calendar::Command1_Click()
@@ -304,7 +314,7 @@ void Calendar::Command2_Click()
 
 void Calendar::Timer1_Timer()
 {
-    // QLabel::setText returns at once when the text is unchanged, so a tick that does not
-    // change the minute costs next to nothing.
-    m_time->setText(timeText(host().now().time()));
+    // An unchanged text is left alone, so a tick that does not change the minute costs
+    // next to nothing.
+    showText(m_time, timeText(host().now().time()));
 }

@@ -1,0 +1,196 @@
+#include "support/app_fixture.h"
+#include "support/record_fixture.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+// The three windows as someone with a keyboard or a screen reader meets them: a name for
+// every control, the Tab key's round through each window, and every button pressed by the
+// keys a desktop user expects.
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> m_app;
+
+    // Opens a window the way a user reaches it: the main window at start, the editor by
+    // its Edit button, the help window by the main window's Help.
+    QWidget *open(const QString &window)
+    {
+        writeFileBytes(m_app->dataPath(),
+                       encodeRecords({makeRecord("Genesis", 1, 1, "In the beginning", "Creation"),
+                                      makeRecord("Psalms", 118, 24, "This is the day", "Joy")}));
+        m_app->forms.show(FormId::Calendar);
+        if (window == u"editor") {
+            m_app->child<QPushButton>(FormId::Calendar, "GotoEdit")->click();
+            return m_app->forms.form(FormId::Editor);
+        }
+        if (window == u"help") {
+            m_app->child<QPushButton>(FormId::Calendar, "frmAbout")->click();
+            return m_app->forms.form(FormId::About);
+        }
+        return m_app->forms.form(FormId::Calendar);
+    }
+
+    static QString accessibleText(QWidget *widget, QAccessible::Text which)
+    {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(which) : QString();
+    }
+    static QString accessibleName(QWidget *widget) { return accessibleText(widget, QAccessible::Name); }
+
+private slots:
+    void init() { m_app = std::make_unique<AppFixture>(); }
+    void cleanup() { m_app.reset(); }
+
+    // `names` pairs controls with the names a screen reader must announce for them, as
+    // "objectName=name"; every other control needs a name of some kind. The labels of
+    // `described` show what their name does not say, so their text must be told as well.
+    void everyControlHasAName_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("described");
+        QTest::newRow("main") << "main"
+                              << QStringList{"txtcalendar=Verse text", "Info=Reference", "Topic=Topic",
+                                             "time=Clock",             "Picture1=Artwork", "frmAbout=Help",
+                                             "GotoEdit=Edit",          "Command1=Next Verse", "Command2=EXIT"}
+                              << QStringList{"Info", "Topic", "time"};
+        QTest::newRow("editor") << "editor"
+                                << QStringList{"Fieldboxes1=Book",
+                                               "Fieldboxes2=Chapter",
+                                               "Fieldboxes3=Verse",
+                                               "Fieldboxes4=Verse text",
+                                               "Fieldboxes5=Topic",
+                                               "Grid1=Verses",
+                                               "Label2=Clock",
+                                               "label3=Topic:",
+                                               "ExitButton=Return",
+                                               "AddRecord=Add",
+                                               "DeleteRecord=Delete",
+                                               "Next=Next",
+                                               "Previous=Previous",
+                                               "Print=Print",
+                                               "Sort_topic=Sort Topic",
+                                               "frmAbout=Help",
+                                               "Sort_Book=Sort Book"}
+                                << QStringList{"Label2"};
+        QTest::newRow("help") << "help" << QStringList{"txtabout=Help text", "cmdAbout=OK"} << QStringList{};
+    }
+    void everyControlHasAName()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, described);
+        QWidget *form = open(window);
+        QVERIFY(form && form->isVisible());
+
+        // A control is a widget the window places itself; what a control holds inside (a
+        // viewport, a scroll bar) speaks through it, unless the Tab key can reach it.
+        QStringList unnamed;
+        for (QWidget *widget : form->findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(form))
+                continue;
+            const bool control = widget->parentWidget() == form;
+            const bool focusable = (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()
+                && !widget->focusProxy();
+            if ((control || focusable) && accessibleName(widget).trimmed().isEmpty())
+                unnamed.append(QStringLiteral("%1 (%2)").arg(widget->objectName(),
+                                                            QLatin1String(widget->metaObject()->className())));
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("no accessible name: ") + unnamed.join(u", ")));
+
+        for (const QString &pair : names) {
+            const QString object = pair.section(u'=', 0, 0);
+            QWidget *widget = form->findChild<QWidget *>(object);
+            QVERIFY2(widget, qPrintable(object));
+            QCOMPARE(accessibleName(widget), pair.section(u'=', 1));
+        }
+        for (const QString &object : described) {
+            auto *label = form->findChild<QLabel *>(object);
+            QVERIFY2(label && !label->text().isEmpty(), qPrintable(object));
+            QCOMPARE(accessibleText(label, QAccessible::Description), label->text());
+        }
+    }
+
+    // The Tab key from the control that has the focus when the window opens, once round
+    // the window and back to that control.
+    void tabGoesRoundInOrder_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("main") << "main"
+                              << QStringList{"Command2", "GotoEdit", "Picture1", "frmAbout", "Command1",
+                                             "txtcalendar"};
+        // Pressed as keys, this also shows that the grid passes Tab on instead of moving
+        // between its cells, and that no field keeps the key.
+        QTest::newRow("editor") << "editor"
+                                << QStringList{"Fieldboxes1", "Fieldboxes2", "Fieldboxes3", "Fieldboxes5",
+                                               "Fieldboxes4", "ExitButton", "AddRecord", "DeleteRecord",
+                                               "Next", "Previous", "Print", "Sort_topic", "frmAbout", "Grid1",
+                                               "Sort_Book"};
+        QTest::newRow("help") << "help" << QStringList{"cmdAbout", "txtabout"};
+    }
+    void tabGoesRoundInOrder()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, order);
+        QWidget *form = open(window);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+
+        QStringList visited;
+        for (qsizetype i = 0; i <= order.size(); ++i) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            visited.append(focused->objectName());
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        QCOMPARE(visited, order + QStringList{order.first()});
+    }
+
+    // Enter, the keypad's Enter and Space press the focused button, once. EXIT's keys are
+    // tested with the main window's start-up, where they end the program.
+    void keysPressTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        const QList<std::pair<QString, QStringList>> buttons = {
+            {"main", {"frmAbout", "GotoEdit", "Command1"}},
+            {"editor",
+             {"AddRecord", "DeleteRecord", "Sort_topic", "ExitButton", "Next", "Previous", "Sort_Book", "Print",
+              "frmAbout"}},
+            {"help", {"cmdAbout"}}};
+        const QList<std::pair<const char *, int>> keys = {
+            {"Enter", Qt::Key_Return}, {"keypad Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space}};
+        for (const auto &[window, names] : buttons)
+            for (const QString &button : names)
+                for (const auto &[keyName, key] : keys)
+                    QTest::addRow("%s %s %s", qPrintable(window), qPrintable(button), keyName)
+                        << window << button << key;
+        // OK is the help window's cancel button too.
+        QTest::newRow("help cmdAbout Esc") << "help" << "cmdAbout" << int(Qt::Key_Escape);
+    }
+    void keysPressTheFocusedButton()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QWidget *form = open(window);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        auto *pushButton = form->findChild<QPushButton *>(button);
+        QVERIFY(pushButton);
+        pushButton->setFocus(Qt::TabFocusReason);
+        QVERIFY(pushButton->hasFocus());
+        QSignalSpy clicked(pushButton, &QPushButton::clicked);
+
+        QTest::keyClick(pushButton, Qt::Key(key));
+
+        QCOMPARE(clicked.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"
