@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -72,6 +73,20 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     return button;
 }
 
+// The number columns are 25 pixels wide, and the style's margin of 3 pixels on each side
+// of a cell's text leaves too little for a three-digit chapter of the Psalms, which then
+// shows as a lone ellipsis. One pixel each side lets "150" fit.
+class NarrowCellMargins final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        // An item view's text margin is this metric plus one.
+        if (metric == PM_FocusFrameHMargin)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 // A screen reader announces the clock by its name, and a named label's text is not read
 // out with it; the time goes along as its description.
 void showText(QLabel *label, const QString &text)
@@ -127,6 +142,11 @@ void Editor::createControls()
     m_grid->setObjectName(QStringLiteral("Grid1"));
     m_grid->setAccessibleName(QStringLiteral("Verses"));
     m_grid->setModel(m_model);
+    // A widget does not own its style. The window does, and as the style is made after the
+    // grid, the grid goes first when the window is discarded.
+    auto *cellStyle = new NarrowCellMargins;
+    cellStyle->setParent(this);
+    m_grid->setStyle(cellStyle);
     m_grid->setFont(hostFont(QStringLiteral("MS Sans Serif"), 9.75));
     setColours(m_grid, kLightGrey, rgb(0, 0, 0));
     m_grid->horizontalHeader()->hide();

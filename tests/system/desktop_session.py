@@ -209,6 +209,13 @@ class Program:
         self.xvfb.xdotool("windowfocus", "--sync", window, expect=None)
         self.xvfb.xdotool("key", key)
 
+    def click(self, window, rect):
+        """Clicks the middle of a control, given in the window's pixels."""
+        left, top, width, height = rect
+        self.xvfb.xdotool("windowfocus", "--sync", window, expect=None)
+        self.xvfb.xdotool("mousemove", "--window", window, str(left + width // 2),
+                          str(top + height // 2), "click", "1")
+
     def wait_for_exit(self, timeout=20):
         try:
             return self.process.wait(timeout=timeout)
@@ -280,21 +287,43 @@ def take_screenshot(xvfb, window, path):
     return Image(path)
 
 
-def wait_until_drawn(xvfb, window, path, scale=1, timeout=20):
-    """Screenshots until the banner carries the date, which the load writes last.
-
-    The window is on screen before the load has filled it, so a picture taken at once may
-    still show the design captions.
-    """
+def wait_for_screenshot(xvfb, window, path, ready, waited_for, timeout=20):
+    """Screenshots until `ready(image)` holds, as a window is on screen before its load
+    has filled it; `waited_for` says what never appeared."""
     deadline = time.monotonic() + timeout
     while True:
         image = take_screenshot(xvfb, window, path)
-        red_run = 0
-        while red_run < image.width and near(image.pixel(red_run, 2 * scale), (255, 0, 0), 8):
-            red_run += 1
-        if red_run > image.width * 0.6:
+        if ready(image):
             return image
         if time.monotonic() > deadline:
-            raise Failure(f"the banner never showed the date (red band {red_run} pixels wide); "
-                          f"see {path}")
+            raise Failure(f"{waited_for} never appeared within {timeout} seconds; see {path}")
         time.sleep(0.2)
+
+
+def wait_until_drawn(xvfb, window, path, scale=1, timeout=20):
+    """Screenshots the main window until the banner carries the date, which the load
+    writes last, so a picture does not show the design captions."""
+    def red_band(image):
+        run_length = 0
+        while (run_length < image.width
+               and near(image.pixel(run_length, 2 * scale), (255, 0, 0), 8)):
+            run_length += 1
+        return run_length > image.width * 0.6
+
+    return wait_for_screenshot(xvfb, window, path, red_band, "the date in the banner",
+                               timeout)
+
+
+def text_fits(image, rect, scale, ink=dark, edges="tblr", border=2, edge=3):
+    """Whether a control shows text (pixels that `ink` picks) and none of it comes within
+    `edge` pixels of the edges named in `edges` (top, bottom, left, right): a caption too
+    big for its control is cut there. The control's own border is left out. Sizes are
+    pixels at scale 1."""
+    left, top, width, height = rect
+    border, edge = border * scale, edge * scale
+    inner = (left + border, top + border, width - 2 * border, height - 2 * border)
+    text = [(x, y) for x, y, c in image.region(*inner) if ink(c)]
+    cut = [(x, y) for x, y in text
+           if ("t" in edges and y < top + edge) or ("b" in edges and y >= top + height - edge)
+           or ("l" in edges and x < left + edge) or ("r" in edges and x >= left + width - edge)]
+    return bool(text) and not cut

@@ -9,7 +9,7 @@ main-window-scale2.png."""
 
 from desktop_session import (CAPTION, CONTROLS, WINDOW_SIZE, Image, Program, Xvfb, check,
                              dark, install, main, near, scaled, screenshot_dir,
-                             wait_until_drawn)
+                             text_fits, wait_until_drawn)
 
 RED, WHITE, DARK_RED = (255, 0, 0), (255, 255, 255), (192, 0, 0)
 
@@ -43,14 +43,8 @@ def check_window(image, scale, artwork, name):
 
     # A caption too big for its button would touch the button's edge.
     for button in ("frmAbout", "GotoEdit", "Command1"):
-        left, top, w, h = scaled(CONTROLS[button], scale)
-        inner = (left + 2 * scale, top + 2 * scale, w - 4 * scale, h - 4 * scale)
-        caption = [(x, y) for x, y, c in image.region(*inner) if dark(c)]
-        edge = 3 * scale
-        clipped = [(x, y) for x, y in caption
-                   if y < top + edge or y >= top + h - edge or x < left + edge
-                   or x >= left + w - edge]
-        check(caption and not clipped, f"{name}: {button}'s caption does not fit its button")
+        check(text_fits(image, scaled(CONTROLS[button], scale), scale),
+              f"{name}: {button}'s caption does not fit its button")
 
     # The artwork is drawn from the box's top-left corner and cut off by the box. At
     # scale 1 it must be pixel for pixel the picture; scaled up, Qt smooths it, so there
