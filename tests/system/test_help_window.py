@@ -2,12 +2,31 @@
 """The help window reached from the keyboard alone, as a user without a mouse would:
 Tab from EXIT through Edit and the artwork to Help, Enter opens "About Morningquill";
 Esc or Enter on its OK brings the main window back as it was, and the Tab order leads
-on round to EXIT, where Enter ends the program. The help window's screenshot is kept as build/screenshots/help-window.png."""
+on round to EXIT, where Enter ends the program. At scale 2 a click on Help opens it.
+Both times the window shows the help text and OK with its caption inside the button.
 
-from desktop_session import (Program, Xvfb, check, dark, install, main, screenshot_dir,
-                             take_screenshot, wait_until_drawn)
+The screenshots are kept as build/screenshots/help.png (scale 1) and help-scale2.png."""
+
+from desktop_session import (CONTROLS, Program, Xvfb, check, dark, install, main, scaled,
+                             screenshot_dir, take_screenshot, text_fits, wait_until_drawn)
 
 HELP_CAPTION = "About Morningquill"
+WINDOW_SIZE = (569, 373)
+# In pixels at scale 1, as the window places them.
+HELP_TEXT = (8, 8, 553, 305)
+OK_BUTTON = (232, 328, 97, 33)
+
+
+def check_window(xvfb, about, image, scale, name):
+    title = xvfb.xdotool("getwindowname", about).stdout.rstrip("\n")
+    check(title == HELP_CAPTION, f"{name}: the caption is {title!r}")
+    width, height = WINDOW_SIZE
+    check((image.width, image.height) == (width * scale, height * scale),
+          f"{name}: the help window is {image.width}x{image.height}, "
+          f"expected {width * scale}x{height * scale}")
+    check(image.share(scaled(HELP_TEXT, scale), dark) > 0.02, f"{name}: the help text is not shown")
+    check(text_fits(image, scaled(OK_BUTTON, scale), scale),
+          f"{name}: OK is missing or its caption does not fit the button")
 
 
 def test(args, scratch):
@@ -22,10 +41,8 @@ def test(args, scratch):
         # EXIT, Edit, the artwork, then Help.
         press_all(program, window, ["Tab", "Tab", "Tab", "Return"])
         about = program.wait_for_window(HELP_CAPTION)
-        image = take_screenshot(xvfb, about, screenshot_dir(args) / "help-window.png")
-        check((image.width, image.height) == (569, 373),
-              f"the help window is {image.width}x{image.height}, expected 569x373")
-        check(image.share((8, 8, 553, 305), dark) > 0.02, "the help text is not shown")
+        image = take_screenshot(xvfb, about, screenshot_dir(args) / "help.png")
+        check_window(xvfb, about, image, 1, "help.png")
         program.press(about, "Escape")
         program.wait_for_window_gone(HELP_CAPTION)
 
@@ -42,10 +59,25 @@ def test(args, scratch):
         status = program.wait_for_exit()
         check(status == 0, f"Enter on EXIT ended the program with {status}")
 
+    with Xvfb() as xvfb, Program(xvfb, [launcher], cwd=scratch, QT_SCALE_FACTOR=2) as program:
+        window = program.wait_for_window()
+        wait_until_drawn(xvfb, window, scratch / "main.png", scale=2)
+        program.click(window, scaled(CONTROLS["frmAbout"], 2))
+        about = program.wait_for_window(HELP_CAPTION)
+        image = take_screenshot(xvfb, about, screenshot_dir(args) / "help-scale2.png")
+        check_window(xvfb, about, image, 2, "help-scale2.png")
+        program.press(about, "Return")
+        program.wait_for_window_gone(HELP_CAPTION)
+        window = program.wait_for_window()
+        program.click(window, scaled(CONTROLS["Command2"], 2))
+        status = program.wait_for_exit()
+        check(status == 0, f"a click on EXIT ended the program with {status}")
+
 
 def press_all(program, window, keys):
     for key in keys:
         program.press(window, key)
+
 
 if __name__ == "__main__":
     main(test)
