@@ -3,6 +3,7 @@
 #include "host/clock_text.h"
 #include "host/host.h"
 #include "host/layout.h"
+#include "mainwin/verse_draw.h"
 #include "store/store_state.h"
 
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-
-#include <cmath>
 
 namespace {
 
@@ -140,8 +139,7 @@ void Calendar::createControls()
 qint32 Calendar::drawPick(qint32 count)
 {
     host().randomize();
-    const double r = host().rnd();
-    return static_cast<qint32>(std::floor(static_cast<double>(count) * r + 1.0));
+    return pickFrom(count, host().rnd());
 }
 
 void Calendar::failStart(const QString &message)
@@ -156,11 +154,6 @@ void Calendar::Form_Load()
     centreOnScreen();
 
     StoreState &state = store();
-    // The editor leaves the data file open when the help window brings this window back.
-    if (state.FileNo > 0 && state.Files.isOpen(state.FileNo))
-        state.Files.close(state.FileNo);
-    state.FileNo = state.Files.nextFree();
-
     const QString folder = host().programFolder();
     if (!QDir::setCurrent(folder)) {
         failStart(StoreError{QStringLiteral("enter"), QDir(folder).filePath(QStringLiteral(".")),
@@ -168,19 +161,10 @@ void Calendar::Form_Load()
                       .message());
         return;
     }
-    state.DataPath = QStringLiteral("Pellan.Dat");
-    state.TempPath = QStringLiteral("Tmp.Tmp");
-
-    if (MaybeError error = state.Files.open(state.FileNo, state.DataPath)) {
+    if (MaybeError error = openDataFile(state)) {
         failStart(error->message());
         return;
     }
-    const Expected<qint32> counted = state.Files.count(state.FileNo);
-    if (!counted) {
-        failStart(counted.error().message());
-        return;
-    }
-    state.RecordCount = *counted;
     m_verseCount = state.RecordCount;
 
     const qint32 pickNo = drawPick(state.RecordCount);
@@ -190,34 +174,21 @@ void Calendar::Form_Load()
 
     // With an empty list no record is picked, and the credits stay where the verse,
     // the book and the chapter would go.
-    QString text = creditLine(1);
-    QString book = creditLine(2);
-    QString chapter = creditLine(3);
-    QString verse;
-    QString topic;
+    DrawnVerse drawn;
+    drawn.text = creditLine(1);
+    drawn.book = creditLine(2);
+    drawn.chapter = creditLine(3);
     m_credits->setText(creditLine(1) + creditLine(2) + creditLine(3));
 
-    for (qint32 n = 1; n <= state.RecordCount; ++n) {
-        if (MaybeError error = state.readCurrent(n)) {
-            host().messageBox(error->message());
-            break;
-        }
-        if (n == pickNo) {
-            const VerseRecord &record = state.CurrentRecord;
-            text = record.Text.text();
-            book = record.Book.text();
-            chapter = QString::number(record.Chapter);
-            verse = QString::number(record.Verse);
-            topic = record.Topic.text();
-        }
-    }
+    if (MaybeError error = readAndPick(state, state.RecordCount, pickNo, drawn))
+        host().messageBox(error->message());
 
     host().setBusy(this, false);
     forms().unload(FormId::Editor);
 
-    m_info->setText(shownText(book + chapter + QStringLiteral(" : ") + verse));
-    m_verseText->setPlainText(shownText(text));
-    m_topic->setText(shownText(topic));
+    m_info->setText(shownText(drawn.book + drawn.chapter + QStringLiteral(" : ") + drawn.verse));
+    m_verseText->setPlainText(shownText(drawn.text));
+    m_topic->setText(shownText(drawn.topic));
     m_banner->setText(QStringLiteral("  Your Bible Verse for....") + dateText(host().now().date()));
     m_banner->adjustSize();
     Timer1_Timer();
@@ -232,27 +203,17 @@ void Calendar::Form_Load()
 
 void Calendar::ShowRandomVerse()
 {
-    StoreState &state = store();
     const qint32 pick = drawPick(m_verseCount);
 
-    QString text, book, chapter, verse, topic;
-    for (qint32 n = 1; n <= m_verseCount; ++n) {
-        if (MaybeError error = state.readCurrent(n)) {
-            host().messageBox(error->message());
-            break;
-        }
-        if (n == pick) {
-            const VerseRecord &record = state.CurrentRecord;
-            text = record.Text.text();
-            book = record.Book.text() + QStringLiteral("  ");
-            chapter = QString::number(record.Chapter);
-            verse = QString::number(record.Verse);
-            topic = record.Topic.text();
-        }
-    }
-    m_info->setText(shownText(book + chapter + QStringLiteral(" : ") + verse));
-    m_verseText->setPlainText(shownText(text));
-    m_topic->setText(shownText(topic));
+    DrawnVerse drawn;
+    if (MaybeError error = readAndPick(store(), m_verseCount, pick, drawn))
+        host().messageBox(error->message());
+    // "Next Verse" sets two more blanks between the book and the chapter than the start-up.
+    if (drawn.picked)
+        drawn.book += QStringLiteral("  ");
+    m_info->setText(shownText(drawn.book + drawn.chapter + QStringLiteral(" : ") + drawn.verse));
+    m_verseText->setPlainText(shownText(drawn.text));
+    m_topic->setText(shownText(drawn.topic));
 }
 
 void Calendar::Command1_Click()
