@@ -2,7 +2,9 @@
 #include "table.h"
 
 #include <QApplication>
+#include <QFile>
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -12,7 +14,9 @@
 
 // Runs every case of benchCases() beside its reference and prints one table. Options of
 // its own:
-//   --markdown   the table as Markdown, for the documentation
+//   --markdown                     the table as Markdown, for the documentation
+//   --write-list RECORDS FILE      writes a generated list and exits, for the
+//                                  whole-program figures of scripts/bench --startup
 // and every --benchmark_* option of the library (a filter, the number of repetitions, a
 // JSON file of every run with --benchmark_out=FILE).
 int main(int argc, char *argv[])
@@ -22,6 +26,17 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+
+    if (argc == 4 && std::strcmp(argv[1], "--write-list") == 0) {
+        QFile file(QString::fromLocal8Bit(argv[3]));
+        const QByteArray bytes = generateVerseList(static_cast<qint32>(std::atol(argv[2])));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+            || !file.flush()) {
+            std::cerr << "morningquill_bench: cannot write " << argv[3] << '\n';
+            return 2;
+        }
+        return 0;
+    }
 
     // Repetitions of every benchmark are shuffled together, so a slow moment of the
     // machine falls on both sides of a ratio rather than on one.

@@ -85,7 +85,9 @@ constexpr std::array<std::string_view, 64> kWords = {{
 
 QString verseText(Random &random)
 {
-    const int length = random.between(20, 400);
+    // Two more than the shortest text, for the blank or comma the cut may leave before
+    // the full stop.
+    const int length = random.between(22, 400);
     QString text;
     text.reserve(length + 16);
     while (text.size() < length) {
@@ -95,6 +97,8 @@ QString verseText(Random &random)
         text += QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
     }
     text.truncate(length - 1);
+    while (text.endsWith(u' ') || text.endsWith(u','))
+        text.chop(1);
     text += u'.';
     text[0] = text[0].toUpper();
     return text;
