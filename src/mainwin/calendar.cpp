@@ -107,7 +107,7 @@ void Calendar::createControls()
     m_picture->setObjectName(QStringLiteral("Picture1"));
     m_picture->setAccessibleName(QStringLiteral("Artwork"));
     m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_picture->setPixmap(QPixmap(QStringLiteral(":/artwork.png")));
+    m_picture->setPixmap(pngPixmap(QStringLiteral(":/artwork.png")));
     m_picture->setFocusPolicy(Qt::StrongFocus);
     placeTwips(m_picture, 360, 3120, 2535, 1455);
 
