@@ -31,4 +31,7 @@ private:
     // Kept alive after playSound returns, because the sound plays on in the background.
     std::unique_ptr<QSoundEffect> m_sound;
     int m_screenBusy = 0;
+    // The offset of local time from UTC, and the minute since the epoch it was taken in.
+    qint64 m_offsetMinute = -1;
+    int m_offsetSeconds = 0;
 };

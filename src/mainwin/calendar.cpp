@@ -240,7 +240,12 @@ void Calendar::Command2_Click()
 
 void Calendar::Timer1_Timer()
 {
-    // QLabel::setText returns at once when the text is unchanged, so a tick that does not
-    // change the minute costs next to nothing.
-    m_time->setText(timeText(host().now().time()));
+    // The clock ticks a hundred times a second and its caption changes once a minute, so
+    // a tick within the minute shown returns before building any text.
+    const QTime time = host().now().time();
+    const int minuteOfDay = time.hour() * 60 + time.minute();
+    if (minuteOfDay == m_shownMinute)
+        return;
+    m_shownMinute = minuteOfDay;
+    m_time->setText(timeText(time));
 }
