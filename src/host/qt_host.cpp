@@ -1,12 +1,13 @@
 #include "qt_host.h"
 
+#include "wave_player.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QLibrary>
 #include <QWidget>
 
 QtHost::QtHost() = default;
@@ -60,11 +61,20 @@ void QtHost::playSound(const QString &fileName)
         QApplication::beep();
         return;
     }
-    // QSoundEffect plays on the event loop and stays silent without a sound server,
-    // which is what a desktop without sound should get.
-    m_sound = std::make_unique<QSoundEffect>();
-    m_sound->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
-    m_sound->play();
+    if (!m_playWave) {
+        QLibrary module(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kWaveModuleName));
+        m_playWave = reinterpret_cast<PlayWaveFunction>(module.resolve(kPlayWaveSymbol));
+        // Without the module there is nothing to play with; the default sound stands in,
+        // as it does for a missing file.
+        if (!m_playWave) {
+            QApplication::beep();
+            return;
+        }
+    }
+    // The sound plays on the event loop and stays silent without a sound server, which is
+    // what a desktop without sound should get.
+    const QString path = file.absoluteFilePath();
+    m_sound.reset(m_playWave(&path));
 }
 
 void QtHost::setBusy(QWidget *window, bool busy)
