@@ -157,15 +157,21 @@ bool TableReporter::printTable(std::ostream &out, Style style) const
     }
     // Names left, figures right, so the digits line up.
     auto printRow = [&](const std::vector<std::string> &cells) {
+        std::ostringstream line;
         if (style == Style::Markdown)
-            out << "| ";
+            line << "| ";
         for (std::size_t c = 0; c < cells.size(); ++c) {
             const bool left = c == 0 || c >= 6;
-            out << (left ? std::left : std::right) << std::setw(static_cast<int>(widths[c])) << cells[c];
+            line << (left ? std::left : std::right) << std::setw(static_cast<int>(widths[c])) << cells[c];
             if (c + 1 < cells.size())
-                out << (style == Style::Markdown ? " | " : "  ");
+                line << (style == Style::Markdown ? " | " : "  ");
         }
-        out << (style == Style::Markdown ? " |" : "") << '\n';
+        std::string text = line.str();
+        if (style == Style::Markdown)
+            text += " |";
+        else
+            text.erase(text.find_last_not_of(' ') + 1);
+        out << text << '\n';
     };
     printRow(header);
     if (style == Style::Markdown) {
