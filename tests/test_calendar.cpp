@@ -94,6 +94,7 @@ private slots:
         QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "time")->text(), QStringLiteral("9:07 AM"));
         QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Credits")->text(),
                  Calendar::creditLine(1) + Calendar::creditLine(2) + Calendar::creditLine(3));
+        QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Picture1")->pixmap().size(), QSize(178, 134));
         QCOMPARE(m_app->host.sounds, QStringList{QStringLiteral("pellan.wav")});
         QVERIFY(shownAtSound);
         QCOMPARE(QDir::currentPath(), QDir(m_app->host.programFolder()).canonicalPath());

@@ -1,4 +1,5 @@
 #include "app/form_registry.h"
+#include "host/layout.h"
 #include "host/qt_host.h"
 #include "store/store_state.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.morningquill.Morningquill"));
     QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/morningquill-128.png")));
+    QApplication::setWindowIcon(QIcon(pngPixmap(QStringLiteral(":/icons/morningquill-128.png"))));
     // The windows replace one another, so for a moment none may be visible; the registry
     // alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);

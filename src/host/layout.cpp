@@ -1,5 +1,6 @@
 #include "layout.h"
 
+#include <QImageReader>
 #include <QPalette>
 #include <QWidget>
 
@@ -56,4 +57,11 @@ QString shownText(const QString &stored)
 {
     const qsizetype nul = stored.indexOf(QChar(0));
     return nul < 0 ? stored : stored.left(nul);
+}
+
+QPixmap pngPixmap(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }

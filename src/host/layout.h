@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 
 class QWidget;
@@ -29,6 +30,11 @@ inline QColor rgb(int r, int g, int b)
 
 // Sets a widget's background and text colours.
 void setColours(QWidget *widget, const QColor &background, const QColor &text);
+
+// A PNG picture of the program's own resources. Qt, left to guess, opens every image
+// format plugin installed to ask whether it knows the file, which cost the first paint of
+// the main window several milliseconds; these pictures are always PNG.
+QPixmap pngPixmap(const QString &path);
 
 // A stored text shows up to its first NUL character, so the empty record shows as nothing.
 QString shownText(const QString &stored);

@@ -2,6 +2,7 @@
 
 #include "printer.h"
 #include "qt_page_surface.h"
+#include "wave_player.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,8 +11,7 @@
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QLibrary>
 #include <QWidget>
 
 QtHost::QtHost() = default;
@@ -34,7 +34,17 @@ int QtHost::messageBox(const QString &prompt, int buttons, const QString &title)
 
 QDateTime QtHost::now()
 {
-    return QDateTime::currentDateTime();
+    // The clocks ask a hundred times a second. The local time of the C library looks the
+    // time zone file up on every call, which made the ticks of the idle main window cost
+    // more than their bar; the offset from UTC only changes at a whole minute, so it is
+    // looked up once a minute and the rest is plain arithmetic.
+    const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minute = msecs / 60000;
+    if (minute != m_offsetMinute) {
+        m_offsetMinute = minute;
+        m_offsetSeconds = QDateTime::fromMSecsSinceEpoch(msecs).offsetFromUtc();
+    }
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, m_offsetSeconds);
 }
 
 void QtHost::randomize()
@@ -55,11 +65,20 @@ void QtHost::playSound(const QString &fileName)
         QApplication::beep();
         return;
     }
-    // QSoundEffect plays on the event loop and stays silent without a sound server,
-    // which is what a desktop without sound should get.
-    m_sound = std::make_unique<QSoundEffect>();
-    m_sound->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
-    m_sound->play();
+    if (!m_playWave) {
+        QLibrary module(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kWaveModuleName));
+        m_playWave = reinterpret_cast<PlayWaveFunction>(module.resolve(kPlayWaveSymbol));
+        // Without the module there is nothing to play with; the default sound stands in,
+        // as it does for a missing file.
+        if (!m_playWave) {
+            QApplication::beep();
+            return;
+        }
+    }
+    // The sound plays on the event loop and stays silent without a sound server, which is
+    // what a desktop without sound should get.
+    const QString path = file.absoluteFilePath();
+    m_sound.reset(m_playWave(&path));
 }
 
 void QtHost::setBusy(QWidget *window, bool busy)

@@ -7,10 +7,10 @@
 #include <memory>
 #include <random>
 
-class QSoundEffect;
+class QObject;
 
-// The desktop services on Qt: QMessageBox, QSoundEffect, the override cursor and the
-// application's own folder, and the system's default printer.
+// The desktop services on Qt: QMessageBox, a QSoundEffect, the override cursor, the
+// application's own folder and the system's default printer.
 class QtHost final : public Host {
 public:
     QtHost();
@@ -30,6 +30,11 @@ public:
 private:
     std::mt19937 m_random;
     // Kept alive after playSound returns, because the sound plays on in the background.
-    std::unique_ptr<QSoundEffect> m_sound;
+    std::unique_ptr<QObject> m_sound;
+    // The sound module's entry, resolved at the first sound; the module stays loaded.
+    QObject *(*m_playWave)(const QString *) = nullptr;
     int m_screenBusy = 0;
+    // The offset of local time from UTC, and the minute since the epoch it was taken in.
+    qint64 m_offsetMinute = -1;
+    int m_offsetSeconds = 0;
 };

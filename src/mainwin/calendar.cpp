@@ -3,6 +3,7 @@
 #include "host/clock_text.h"
 #include "host/host.h"
 #include "host/layout.h"
+#include "mainwin/verse_draw.h"
 #include "store/store_state.h"
 
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-
-#include <cmath>
 
 namespace {
 
@@ -135,7 +134,7 @@ void Calendar::createControls()
     m_picture->setObjectName(QStringLiteral("Picture1"));
     m_picture->setAccessibleName(QStringLiteral("Artwork"));
     m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_picture->setPixmap(QPixmap(QStringLiteral(":/artwork.png")));
+    m_picture->setPixmap(pngPixmap(QStringLiteral(":/artwork.png")));
     m_picture->setFocusPolicy(Qt::StrongFocus);
     placeTwips(m_picture, 360, 3120, 2535, 1455);
 
@@ -175,8 +174,7 @@ void Calendar::createControls()
 qint32 Calendar::drawPick(qint32 count)
 {
     host().randomize();
-    const double r = host().rnd();
-    return static_cast<qint32>(std::floor(static_cast<double>(count) * r + 1.0));
+    return pickFrom(count, host().rnd());
 }
 
 void Calendar::failStart(const QString &message)
@@ -191,11 +189,6 @@ void Calendar::Form_Load()
     centreOnScreen();
 
     StoreState &state = store();
-    // The editor leaves the data file open when the help window brings this window back.
-    if (state.FileNo > 0 && state.Files.isOpen(state.FileNo))
-        state.Files.close(state.FileNo);
-    state.FileNo = state.Files.nextFree();
-
     const QString folder = host().programFolder();
     if (!QDir::setCurrent(folder)) {
         failStart(StoreError{QStringLiteral("enter"), QDir(folder).filePath(QStringLiteral(".")),
@@ -203,19 +196,10 @@ void Calendar::Form_Load()
                       .message());
         return;
     }
-    state.DataPath = QStringLiteral("Pellan.Dat");
-    state.TempPath = QStringLiteral("Tmp.Tmp");
-
-    if (MaybeError error = state.Files.open(state.FileNo, state.DataPath)) {
+    if (MaybeError error = openDataFile(state)) {
         failStart(error->message());
         return;
     }
-    const Expected<qint32> counted = state.Files.count(state.FileNo);
-    if (!counted) {
-        failStart(counted.error().message());
-        return;
-    }
-    state.RecordCount = *counted;
     m_verseCount = state.RecordCount;
 
     const qint32 pickNo = drawPick(state.RecordCount);
@@ -225,34 +209,21 @@ void Calendar::Form_Load()
 
     // With an empty list no record is picked, and the credits stay where the verse,
     // the book and the chapter would go.
-    QString text = creditLine(1);
-    QString book = creditLine(2);
-    QString chapter = creditLine(3);
-    QString verse;
-    QString topic;
+    DrawnVerse drawn;
+    drawn.text = creditLine(1);
+    drawn.book = creditLine(2);
+    drawn.chapter = creditLine(3);
     m_credits->setText(creditLine(1) + creditLine(2) + creditLine(3));
 
-    for (qint32 n = 1; n <= state.RecordCount; ++n) {
-        if (MaybeError error = state.readCurrent(n)) {
-            host().messageBox(error->message());
-            break;
-        }
-        if (n == pickNo) {
-            const VerseRecord &record = state.CurrentRecord;
-            text = record.Text.text();
-            book = record.Book.text();
-            chapter = QString::number(record.Chapter);
-            verse = QString::number(record.Verse);
-            topic = record.Topic.text();
-        }
-    }
+    if (MaybeError error = readAndPick(state, state.RecordCount, pickNo, drawn))
+        host().messageBox(error->message());
 
     host().setBusy(this, false);
     forms().unload(FormId::Editor);
 
-    showText(m_info, shownText(book + chapter + QStringLiteral(" : ") + verse));
-    m_verseText->setPlainText(shownText(text));
-    showText(m_topic, shownText(topic));
+    showText(m_info, shownText(drawn.book + drawn.chapter + QStringLiteral(" : ") + drawn.verse));
+    m_verseText->setPlainText(shownText(drawn.text));
+    showText(m_topic, shownText(drawn.topic));
     m_banner->setText(QStringLiteral("  Your Bible Verse for....") + dateText(host().now().date()));
     m_banner->adjustSize();
     Timer1_Timer();
@@ -267,27 +238,17 @@ void Calendar::Form_Load()
 
 void Calendar::ShowRandomVerse()
 {
-    StoreState &state = store();
     const qint32 pick = drawPick(m_verseCount);
 
-    QString text, book, chapter, verse, topic;
-    for (qint32 n = 1; n <= m_verseCount; ++n) {
-        if (MaybeError error = state.readCurrent(n)) {
-            host().messageBox(error->message());
-            break;
-        }
-        if (n == pick) {
-            const VerseRecord &record = state.CurrentRecord;
-            text = record.Text.text();
-            book = record.Book.text() + QStringLiteral("  ");
-            chapter = QString::number(record.Chapter);
-            verse = QString::number(record.Verse);
-            topic = record.Topic.text();
-        }
-    }
-    showText(m_info, shownText(book + chapter + QStringLiteral(" : ") + verse));
-    m_verseText->setPlainText(shownText(text));
-    showText(m_topic, shownText(topic));
+    DrawnVerse drawn;
+    if (MaybeError error = readAndPick(store(), m_verseCount, pick, drawn))
+        host().messageBox(error->message());
+    // "Next Verse" sets two more blanks between the book and the chapter than the start-up.
+    if (drawn.picked)
+        drawn.book += QStringLiteral("  ");
+    showText(m_info, shownText(drawn.book + drawn.chapter + QStringLiteral(" : ") + drawn.verse));
+    m_verseText->setPlainText(shownText(drawn.text));
+    showText(m_topic, shownText(drawn.topic));
 }
 
 void Calendar::Command1_Click()
@@ -314,7 +275,12 @@ void Calendar::Command2_Click()
 
 void Calendar::Timer1_Timer()
 {
-    // An unchanged text is left alone, so a tick that does not change the minute costs
-    // next to nothing.
-    showText(m_time, timeText(host().now().time()));
+    // The clock ticks a hundred times a second and its caption changes once a minute, so
+    // a tick within the minute shown returns before building any text.
+    const QTime time = host().now().time();
+    const int minuteOfDay = time.hour() * 60 + time.minute();
+    if (minuteOfDay == m_shownMinute)
+        return;
+    m_shownMinute = minuteOfDay;
+    showText(m_time, timeText(time));
 }

@@ -37,6 +37,8 @@ private:
     qint32 drawPick(qint32 count);
 
     qint32 m_verseCount = 0;
+    // The minute of the day the clock shows, -1 before the first tick.
+    int m_shownMinute = -1;
 
     QLabel *m_banner = nullptr;
     QPlainTextEdit *m_verseText = nullptr;

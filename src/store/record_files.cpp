@@ -194,6 +194,15 @@ Expected<qint32> RecordFiles::count(qint16 number) const
 
 MaybeError RecordFiles::read(qint16 number, qint32 recordNo, VerseRecord &into) const
 {
+    const Expected<std::span<const uchar>> run = storedRun(number, recordNo);
+    if (!run)
+        return run.error();
+    VerseRecord::decode(run->first<VerseRecord::Size>(), into);
+    return std::nullopt;
+}
+
+Expected<std::span<const uchar>> RecordFiles::storedRun(qint16 number, qint32 recordNo) const
+{
     OpenFile *file = find(number);
     if (!file)
         return StoreError{QStringLiteral("read"), QString(), notOpenReason(number)};
@@ -219,9 +228,11 @@ MaybeError RecordFiles::read(qint16 number, qint32 recordNo, VerseRecord &into) 
         file->cache.resize(kept);
         file->cacheOffset = offset;
     }
-    const uchar *bytes = file->cache.data() + (offset - file->cacheOffset);
-    into = VerseRecord::decode(std::span<const uchar, VerseRecord::Size>(bytes, VerseRecord::Size));
-    return std::nullopt;
+    const qint64 at = offset - file->cacheOffset;
+    // A piece shorter than a record at the end of the run is left for the next call, which
+    // reads it afresh and pads it.
+    const qint64 whole = (static_cast<qint64>(file->cache.size()) - at) / size;
+    return std::span<const uchar>(file->cache.data() + at, static_cast<size_t>(whole * size));
 }
 
 MaybeError RecordFiles::write(qint16 number, qint32 recordNo, const VerseRecord &from)

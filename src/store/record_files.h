@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 // The program's table of open record files, addressed by small file numbers the way the
@@ -43,6 +44,11 @@ public:
     // The number of whole records: the length divided by 471, any short tail dropped.
     Expected<qint32> count(qint16 number) const;
     MaybeError read(qint16 number, qint32 recordNo, VerseRecord &into) const;
+    // The stored bytes of record `recordNo` and of the records after it that one read
+    // ahead brings in, without decoding them: a whole number of records, at least one,
+    // zeros past the end of the file as read() gives them. For walks over the whole file
+    // that look at few of its records. Valid until the next call on this file.
+    Expected<std::span<const uchar>> storedRun(qint16 number, qint32 recordNo) const;
     // A write that fails leaves the file as it was: bytes of the record that did reach
     // the disk are put back and a file lengthened by it is cut back to its old length.
     MaybeError write(qint16 number, qint32 recordNo, const VerseRecord &from);

@@ -32,6 +32,7 @@ public:
     explicit operator bool() const { return std::holds_alternative<T>(m_state); }
     const T &value() const { return std::get<T>(m_state); }
     const T &operator*() const { return value(); }
+    const T *operator->() const { return &value(); }
     const StoreError &error() const { return std::get<StoreError>(m_state); }
 
 private:

@@ -69,11 +69,16 @@ void VerseRecord::encode(std::span<uchar, Size> out) const
 VerseRecord VerseRecord::decode(std::span<const uchar, Size> in)
 {
     VerseRecord r;
-    r.HiddenNo = qFromLittleEndian<qint16>(in.data() + kHiddenNo);
-    std::memcpy(r.Book.bytes().data(), in.data() + kBook, r.Book.Width);
-    r.Chapter = qFromLittleEndian<qint16>(in.data() + kChapter);
-    r.Verse = qFromLittleEndian<qint16>(in.data() + kVerse);
-    std::memcpy(r.Text.bytes().data(), in.data() + kText, r.Text.Width);
-    std::memcpy(r.Topic.bytes().data(), in.data() + kTopic, r.Topic.Width);
+    decode(in, r);
     return r;
+}
+
+void VerseRecord::decode(std::span<const uchar, Size> in, VerseRecord &into)
+{
+    into.HiddenNo = qFromLittleEndian<qint16>(in.data() + kHiddenNo);
+    std::memcpy(into.Book.bytes().data(), in.data() + kBook, into.Book.Width);
+    into.Chapter = qFromLittleEndian<qint16>(in.data() + kChapter);
+    into.Verse = qFromLittleEndian<qint16>(in.data() + kVerse);
+    std::memcpy(into.Text.bytes().data(), in.data() + kText, into.Text.Width);
+    std::memcpy(into.Topic.bytes().data(), in.data() + kTopic, into.Topic.Width);
 }

@@ -51,6 +51,8 @@ struct VerseRecord {
     void encode(std::span<uchar, Size> out) const;
     // Fills every field from 471 stored bytes.
     static VerseRecord decode(std::span<const uchar, Size> in);
+    // The same into an existing record, sparing a copy on paths that read many records.
+    static void decode(std::span<const uchar, Size> in, VerseRecord &into);
 
     friend bool operator==(const VerseRecord &, const VerseRecord &) = default;
 };

@@ -33,8 +33,8 @@ def test(args, scratch):
     desktop = root / "share" / "applications" / f"{APP_ID}.desktop"
     metainfo = root / "share" / "metainfo" / f"{APP_ID}.metainfo.xml"
     icons = root / "share" / "icons" / "hicolor"
-    for path in (program / "morningquill", program / "pellan.wav", program / "Pellan.Dat",
-                 desktop, metainfo, icons / "scalable" / "apps" / f"{APP_ID}.svg"):
+    for path in (program / "morningquill", program / "morningquill_sound.so", program / "pellan.wav",
+                 program / "Pellan.Dat", desktop, metainfo, icons / "scalable" / "apps" / f"{APP_ID}.svg"):
         check(path.is_file(), f"{path} was not installed")
     check(os.access(program / "morningquill", os.X_OK), "the program is not executable")
 

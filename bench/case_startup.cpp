@@ -1,0 +1,89 @@
+#include "cases.h"
+
+#include "mainwin/verse_draw.h"
+#include "store/store_state.h"
+
+#include <QDir>
+
+#include <array>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The folder is entered before the clock starts: the window enters the program's folder
+// before its store work, and DataPath is relative to it.
+bool enterListFolder(benchmark::State &state, const VerseList &list)
+{
+    if (QDir::setCurrent(list.folder))
+        return true;
+    state.SkipWithError("cannot enter the list's folder");
+    return false;
+}
+
+} // namespace
+
+void startUpStoreWork(benchmark::State &state, const VerseList &list)
+{
+    if (!enterListFolder(state, list))
+        return;
+    // One store state for every iteration, as the program keeps one for the whole run:
+    // each load closes the handle the one before it left open.
+    StoreState store;
+    // Draws spread over the list; where the pick falls changes nothing but which record's
+    // fields are decoded.
+    constexpr std::array<double, 4> kDraws = {0.0, 0.37, 0.71, 0.999};
+    std::size_t draw = 0;
+    for (auto _ : state) {
+        if (MaybeError error = openDataFile(store)) {
+            state.SkipWithError(error->message().toStdString().c_str());
+            break;
+        }
+        const qint32 pickNo = pickFrom(store.RecordCount, kDraws[draw++ % kDraws.size()]);
+        DrawnVerse drawn;
+        if (MaybeError error = readAndPick(store, store.RecordCount, pickNo, drawn)) {
+            state.SkipWithError(error->message().toStdString().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(drawn);
+    }
+}
+
+void bufferedSequentialRead(benchmark::State &state, const VerseList &list)
+{
+    if (!enterListFolder(state, list))
+        return;
+    // 128 KiB, the buffer cat and cp read with.
+    std::vector<char> buffer(128 * 1024);
+    for (auto _ : state) {
+        const int fd = ::open("Pellan.Dat", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            state.SkipWithError("cannot open the list");
+            break;
+        }
+        qint64 total = 0;
+        ssize_t got = 0;
+        while ((got = ::read(fd, buffer.data(), buffer.size())) > 0)
+            total += got;
+        ::close(fd);
+        if (got < 0 || total != list.bytes.size()) {
+            state.SkipWithError("short read of the list");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+BenchCase startUpStoreCase()
+{
+    BenchCase c;
+    c.key = "startup";
+    c.title = "Start-up store work (open, count, read every record, pick)";
+    c.referenceTitle = "one buffered sequential read of the same file";
+    c.ours = startUpStoreWork;
+    c.reference = bufferedSequentialRead;
+    c.bars = {{32767, 1.5}, {100000, 1.5}};
+    return c;
+}

@@ -1,0 +1,8 @@
+#include "cases.h"
+
+std::vector<BenchCase> benchCases()
+{
+    return {
+        startUpStoreCase(),
+    };
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "bench_case.h"
+
+// One function per case. A new case is a function here, its file in bench/, and one line
+// in benchCases().
+BenchCase startUpStoreCase();
+
+// Workloads other cases measure themselves against.
+
+// The main window's store work at load: open, count, read every record, pick.
+void startUpStoreWork(benchmark::State &state, const VerseList &list);
+// One buffered sequential read of the whole data file: the floor for anything that has to
+// look at every record.
+void bufferedSequentialRead(benchmark::State &state, const VerseList &list);

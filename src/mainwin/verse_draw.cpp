@@ -1,0 +1,75 @@
+#include "verse_draw.h"
+
+#include "store/store_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+MaybeError openDataFile(StoreState &state)
+{
+    // The editor leaves the data file open when the help window brings the main window
+    // back, and only one handle to it may be held at a time.
+    if (state.FileNo > 0 && state.Files.isOpen(state.FileNo))
+        state.Files.close(state.FileNo);
+    state.FileNo = state.Files.nextFree();
+
+    state.DataPath = QStringLiteral("Pellan.Dat");
+    state.TempPath = QStringLiteral("Tmp.Tmp");
+
+    if (MaybeError error = state.Files.open(state.FileNo, state.DataPath))
+        return error;
+    const Expected<qint32> counted = state.Files.count(state.FileNo);
+    if (!counted)
+        return counted.error();
+    state.RecordCount = *counted;
+    return std::nullopt;
+}
+
+qint32 pickFrom(qint32 count, double r)
+{
+    return static_cast<qint32>(std::floor(static_cast<double>(count) * r + 1.0));
+}
+
+namespace {
+
+void takeFields(const VerseRecord &record, DrawnVerse &verse)
+{
+    verse.text = record.Text.text();
+    verse.book = record.Book.text();
+    verse.chapter = QString::number(record.Chapter);
+    verse.verse = QString::number(record.Verse);
+    verse.topic = record.Topic.text();
+    verse.picked = true;
+}
+
+} // namespace
+
+MaybeError readAndPick(StoreState &state, qint32 count, qint32 pickNo, DrawnVerse &verse)
+{
+    // Every record is read from the file, a read-ahead run at a time, but only the drawn
+    // one is decoded: copying each of the others into CurrentRecord in turn would leave
+    // nothing behind but the last, and it doubled the time of the walk on long lists.
+    constexpr qint64 size = static_cast<qint64>(VerseRecord::Size);
+    for (qint32 n = 1; n <= count;) {
+        const Expected<std::span<const uchar>> run = state.Files.storedRun(state.FileNo, n);
+        if (!run) {
+            // As reading one record after another would have left it.
+            if (n > 1)
+                state.readCurrent(n - 1);
+            return run.error();
+        }
+        const qint32 held = static_cast<qint32>(
+            std::min<qint64>(static_cast<qint64>(count) - n + 1, static_cast<qint64>(run->size()) / size));
+        if (pickNo >= n && pickNo < n + held) {
+            const std::size_t at = static_cast<std::size_t>(pickNo - n) * VerseRecord::Size;
+            VerseRecord::decode(run->subspan(at).first<VerseRecord::Size>(), state.CurrentRecord);
+            takeFields(state.CurrentRecord, verse);
+        }
+        n += held;
+    }
+    // The walk ends with the last record in CurrentRecord, as a read of each in turn does;
+    // it still lies in the read-ahead.
+    if (count >= 1)
+        return state.readCurrent(count);
+    return std::nullopt;
+}

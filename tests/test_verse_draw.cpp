@@ -1,0 +1,80 @@
+#include "mainwin/verse_draw.h"
+#include "store/store_state.h"
+#include "support/record_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Distinct in every field, so a record taken from the wrong place shows.
+VerseRecord numbered(int n)
+{
+    return makeRecord(QStringLiteral("Book %1").arg(n), n % 150 + 1, n % 176 + 1,
+                      QStringLiteral("Text of record %1").arg(n), QStringLiteral("Topic %1").arg(n), n);
+}
+
+} // namespace
+
+class TestVerseDraw : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+    }
+    void cleanup() { m_dir.reset(); }
+
+    // The walk reads the file a read-ahead run of 256 records at a time, so the draws sit
+    // on both sides of the runs' edges.
+    void walkTakesTheDrawnRecordAndEndsOnTheLast_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("pickNo");
+        QTest::addColumn<bool>("cutTail");
+        QTest::newRow("first") << 600 << 1 << false;
+        QTest::newRow("last of the first run") << 600 << 256 << false;
+        QTest::newRow("first of the second run") << 600 << 257 << false;
+        QTest::newRow("first of the third run") << 600 << 513 << false;
+        QTest::newRow("last record") << 600 << 600 << false;
+        QTest::newRow("last record before a cut tail") << 600 << 600 << true;
+        QTest::newRow("exactly one run") << 256 << 256 << false;
+    }
+    void walkTakesTheDrawnRecordAndEndsOnTheLast()
+    {
+        QFETCH(int, records);
+        QFETCH(int, pickNo);
+        QFETCH(bool, cutTail);
+        QList<VerseRecord> list;
+        for (int n = 1; n <= records; ++n)
+            list.append(numbered(n));
+        QByteArray bytes = encodeRecords(list);
+        if (cutTail)
+            bytes += encodeRecords({numbered(records + 1)}).left(58);
+        writeFileBytes(QStringLiteral("Pellan.Dat"), bytes);
+
+        StoreState state;
+        QCOMPARE(openDataFile(state), std::nullopt);
+        QCOMPARE(state.RecordCount, records);
+        DrawnVerse drawn;
+        QCOMPARE(readAndPick(state, state.RecordCount, pickNo, drawn), std::nullopt);
+
+        const VerseRecord &expected = list.at(pickNo - 1);
+        QVERIFY(drawn.picked);
+        QCOMPARE(drawn.text, expected.Text.text());
+        QCOMPARE(drawn.book, expected.Book.text());
+        QCOMPARE(drawn.chapter, QString::number(expected.Chapter));
+        QCOMPARE(drawn.verse, QString::number(expected.Verse));
+        QCOMPARE(drawn.topic, expected.Topic.text());
+        QVERIFY(state.CurrentRecord == list.last());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestVerseDraw)
+#include "test_verse_draw.moc"
