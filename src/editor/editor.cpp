@@ -4,6 +4,7 @@
 #include "verse_grid_model.h"
 
 #include "host/clock_text.h"
+#include "host/controls.h"
 #include "host/host.h"
 #include "host/layout.h"
 #include "print/print_list.h"
@@ -45,34 +46,6 @@ private:
     QWidget *m_window;
 };
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, int left, int top, int width,
-                  int height, double pointSize)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setAccessibleName(caption);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(hostFont(QStringLiteral("MS Sans Serif"), pointSize));
-    placeTwips(label, left, top, width, height);
-    return label;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int left, int top,
-                        int width, int height)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAccessibleName(caption);
-    button->setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
-    button->setFocusPolicy(Qt::StrongFocus);
-    // Outside a dialog a Qt button ignores Enter; here Enter presses the focused button,
-    // as on the main window, so every button works from the keyboard alone. None of them
-    // becomes the window's default button.
-    button->setAutoDefault(true);
-    placeTwips(button, left, top, width, height);
-    return button;
-}
-
 // The number columns are 25 pixels wide, and the style's margin of 3 pixels on each side
 // of a cell's text leaves too little for a three-digit chapter of the Psalms, which then
 // shows as a lone ellipsis. One pixel each side lets "150" fit.
@@ -86,16 +59,6 @@ public:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
-
-// A screen reader announces the clock by its name, and a named label's text is not read
-// out with it; the time goes along as its description.
-void showText(QLabel *label, const QString &text)
-{
-    if (label->text() == text)
-        return;
-    label->setText(text);
-    label->setAccessibleDescription(text);
-}
 
 // Joined into a message, a count of 0 or more gets one leading blank.
 QString countText(qint32 count)

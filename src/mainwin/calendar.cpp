@@ -1,6 +1,7 @@
 #include "calendar.h"
 
 #include "host/clock_text.h"
+#include "host/controls.h"
 #include "host/host.h"
 #include "host/layout.h"
 #include "mainwin/verse_draw.h"
@@ -19,43 +20,14 @@ namespace {
 const QColor kLightGrey = rgb(224, 224, 224);
 const QColor kDarkGreyText = rgb(64, 64, 64);
 
-QLabel *makeLabel(QWidget *parent, const char *name, int left, int top, int width, int height,
-                  double pointSize)
+// The main window's labels wrap their text at blanks to fit their width, from the top left.
+QLabel *makeWrappingLabel(QWidget *parent, const char *name, int left, int top, int width, int height,
+                          double pointSize)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = makeLabel(parent, name, QString(), left, top, width, height, pointSize);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFont(hostFont(QStringLiteral("MS Sans Serif"), pointSize));
-    placeTwips(label, left, top, width, height);
     return label;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int left, int top,
-                        int width, int height)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAccessibleName(caption);
-    button->setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
-    button->setFocusPolicy(Qt::StrongFocus);
-    // Outside a dialog a Qt button ignores Enter; here, as on the desktop the program
-    // comes from, Enter presses the focused button, so EXIT (focused at start) ends the
-    // program at once. None of these buttons becomes the window's default button.
-    button->setAutoDefault(true);
-    placeTwips(button, left, top, width, height);
-    return button;
-}
-
-// A screen reader announces a label by its name ("Reference", "Clock"), and a named
-// label's text is not read out with it; the text goes along as its description.
-void showText(QLabel *label, const QString &text)
-{
-    if (label->text() == text)
-        return;
-    label->setText(text);
-    label->setAccessibleDescription(text);
 }
 
 // The sound is "pellan.wav", but the help text tells the user to name their own sound
@@ -100,7 +72,7 @@ void Calendar::createControls()
     setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
     setColours(this, kLightGrey, kDarkGreyText);
 
-    m_banner = makeLabel(this, "Label4", 0, 0, 8895, 435, 18);
+    m_banner = makeWrappingLabel(this, "Label4", 0, 0, 8895, 435, 18);
     m_banner->setWordWrap(false);
     m_banner->setAlignment(Qt::AlignCenter);
     m_banner->setText(QStringLiteral("Morningquill"));
@@ -120,13 +92,13 @@ void Calendar::createControls()
 
     // The clock is made before the reference, so the reference lies in front where the
     // two overlap.
-    m_time = makeLabel(this, "time", 3480, 2400, 2175, 375, 13.5);
+    m_time = makeWrappingLabel(this, "time", 3480, 2400, 2175, 375, 13.5);
     m_time->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_time->setAccessibleName(QStringLiteral("Clock"));
-    m_info = makeLabel(this, "Info", 240, 2400, 3855, 375, 13.5);
+    m_info = makeWrappingLabel(this, "Info", 240, 2400, 3855, 375, 13.5);
     showText(m_info, QStringLiteral("Label1"));
     m_info->setAccessibleName(QStringLiteral("Reference"));
-    m_topic = makeLabel(this, "Topic", 6000, 2400, 2895, 495, 13.5);
+    m_topic = makeWrappingLabel(this, "Topic", 6000, 2400, 2895, 495, 13.5);
     showText(m_topic, QStringLiteral("Topic"));
     m_topic->setAccessibleName(QStringLiteral("Topic"));
 
@@ -138,7 +110,7 @@ void Calendar::createControls()
     m_picture->setFocusPolicy(Qt::StrongFocus);
     placeTwips(m_picture, 360, 3120, 2535, 1455);
 
-    m_credits = makeLabel(this, "Credits", 3480, 3120, 2415, 615, 8.25);
+    m_credits = makeWrappingLabel(this, "Credits", 3480, 3120, 2415, 615, 8.25);
 
     m_help = makeButton(this, "frmAbout", QStringLiteral("Help"), 6480, 3000, 975, 495);
     m_edit = makeButton(this, "GotoEdit", QStringLiteral("Edit"), 7800, 3000, 975, 495);
