@@ -1,18 +1,13 @@
 #include "sort_file.h"
 
+#include "store/atomic_file.h"
 #include "store/cp1252.h"
 #include "store/store_state.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <numeric>
-#include <unistd.h>
 
 namespace {
 
@@ -79,38 +74,6 @@ MaybeError writeScratch(const QString &path, const QByteArray &bytes)
     return std::nullopt;
 }
 
-// Replaces the whole data file in one step. QSaveFile writes a new file beside it and
-// renames it over the old one only once every byte is written and synced; the folder is
-// synced after the rename so the new name survives a power cut as well.
-MaybeError replaceDataFile(const QString &path, const QByteArray &bytes)
-{
-    // The rename would also replace a file the user made read-only; that file keeps its
-    // protection, as an in-place write would have been refused.
-    if (QFileInfo::exists(path) && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
-        return StoreError::fromErrno(QStringLiteral("replace"), path, errno);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return systemError(QStringLiteral("replace"), path, file);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        StoreError error = systemError(QStringLiteral("replace"), path, file);
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return systemError(QStringLiteral("replace"), path, file);
-
-    // The rename is done and the new file complete, so a folder that refuses to sync
-    // (some file systems do not support it) leaves nothing to undo or report.
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        [[maybe_unused]] const int synced = ::fsync(fd);
-        ::close(fd);
-    }
-    return std::nullopt;
-}
-
 MaybeError rebuildSorted(StoreState &state, const std::vector<VerseRecord> &records)
 {
     const std::vector<qint32> order = sortedOrder(records, sortFieldFor(state.SortKey));
@@ -118,7 +81,16 @@ MaybeError rebuildSorted(StoreState &state, const std::vector<VerseRecord> &reco
 
     if (MaybeError error = writeScratch(state.TempPath, bytes))
         return error;
-    if (MaybeError error = replaceDataFile(state.DataPath, bytes))
+    AtomicFileWriter data(state.DataPath);
+    MaybeError error = data.open();
+    if (!error)
+        error = data.write(bytes);
+    if (!error)
+        error = data.commit();
+    // A folder that refuses to sync after the rename (some file systems cannot) leaves the
+    // new list complete under its name: the handle must follow it, and there is nothing
+    // to undo or report.
+    if (error && !data.replaced())
         return error;
 
     // The handle still reads the old file, which the rename has unlinked.

@@ -102,6 +102,7 @@ MaybeError AtomicFileWriter::commit()
         return m_error;
     }
     m_opened = false;
+    m_replaced = true;
 
     // The rename lives in the folder; without this sync a power cut can bring the old
     // name back even though the program had gone on to use the new version.
