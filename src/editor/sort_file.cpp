@@ -4,8 +4,6 @@
 #include "store/cp1252.h"
 #include "store/store_state.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <numeric>
 
@@ -32,11 +30,6 @@ bool belowZz(const uchar *key)
     return first < u'z' || (first == u'z' && cp1252::decode(key[1]) < u'z');
 }
 
-StoreError systemError(const QString &action, const QString &path, const QFileDevice &file)
-{
-    return StoreError{action, path, file.errorString()};
-}
-
 MaybeError readCounted(StoreState &state, std::vector<VerseRecord> &records)
 {
     records.resize(static_cast<std::size_t>(std::max(state.RecordCount, 0)));
@@ -58,20 +51,21 @@ QByteArray encodeInOrder(const std::vector<VerseRecord> &records, const std::vec
     return bytes;
 }
 
-// The scratch file gets the sorted copy over its start, in place, the way the list has
-// always left it; it is only ever written, so a failure part way through harms nothing
-// but must still stop the sort before the data file is touched.
-MaybeError writeScratch(const QString &path, const QByteArray &bytes)
+// The scratch file gets the sorted copy over its start, record by record in place, the
+// way the list has always left it; a longer file keeps its tail. It is only ever written,
+// so a failure part way through harms nothing, but it must still stop the sort before the
+// data file is touched.
+MaybeError writeScratch(StoreState &state, const std::vector<VerseRecord> &records,
+                        const std::vector<qint32> &order)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return systemError(QStringLiteral("write to"), path, file);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return systemError(QStringLiteral("write to"), path, file);
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return systemError(QStringLiteral("write to"), path, file);
-    return std::nullopt;
+    const Expected<qint16> scratch = state.Files.OpenRecordFile(state.TempPath, 2, VerseRecord::Size);
+    if (!scratch)
+        return scratch.error();
+    MaybeError error;
+    for (std::size_t i = 0; i < order.size() && !error; ++i)
+        error = state.Files.write(*scratch, static_cast<qint32>(i + 1), records[static_cast<std::size_t>(order[i])]);
+    state.Files.close(*scratch);
+    return error;
 }
 
 MaybeError rebuildSorted(StoreState &state, const std::vector<VerseRecord> &records)
@@ -79,7 +73,7 @@ MaybeError rebuildSorted(StoreState &state, const std::vector<VerseRecord> &reco
     const std::vector<qint32> order = sortedOrder(records, sortFieldFor(state.SortKey));
     const QByteArray bytes = encodeInOrder(records, order);
 
-    if (MaybeError error = writeScratch(state.TempPath, bytes))
+    if (MaybeError error = writeScratch(state, records, order))
         return error;
     AtomicFileWriter data(state.DataPath);
     MaybeError error = data.open();
