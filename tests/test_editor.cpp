@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 #include "editor/verse_grid_model.h"
 #include "support/app_fixture.h"
+#include "support/editor_driver.h"
 #include "support/recording_surface.h"
 #include "support/record_fixture.h"
 
@@ -53,34 +54,13 @@ private:
     std::unique_ptr<AppFixture> m_app;
 
     Editor *editor() const { return m_app->window<Editor>(FormId::Editor); }
-    QLineEdit *field(int index) const
-    {
-        return m_app->child<QLineEdit>(FormId::Editor, qPrintable(QStringLiteral("Fieldboxes%1").arg(index)));
-    }
-    void click(const QString &button) const
-    {
-        QPushButton *b = m_app->child<QPushButton>(FormId::Editor, qPrintable(button));
-        QVERIFY2(b, qPrintable(button));
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    EditorDriver driver() const { return EditorDriver{*m_app}; }
+    QLineEdit *field(int index) const { return driver().field(index); }
+    void click(const QString &button) const { driver().click(qPrintable(button)); }
     QTableView *grid() const { return m_app->child<QTableView>(FormId::Editor, "Grid1"); }
-    QString cell(int row, int column) const { return grid()->model()->index(row, column).data().toString(); }
-    void clickRow(int row) const
-    {
-        const QModelIndex index = grid()->model()->index(row, 0);
-        grid()->scrollTo(index);
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(index).center());
-    }
-    void type(int index, const QString &text) const
-    {
-        QLineEdit *f = field(index);
-        f->setFocus();
-        f->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(f, Qt::Key_Delete);
-        else
-            QTest::keyClicks(f, text);
-    }
+    QString cell(int row, int column) const { return driver().cell(row, column); }
+    void clickRow(int row) const { driver().clickRow(row); }
+    void type(int index, const QString &text) const { driver().type(index, text); }
     QStringList fieldTexts() const
     {
         QStringList texts;
