@@ -73,10 +73,12 @@ MaybeError rebuildSorted(StoreState &state, const std::vector<VerseRecord> &reco
     const std::vector<qint32> order = sortedOrder(records, sortFieldFor(state.SortKey));
     const QByteArray bytes = encodeInOrder(records, order);
 
-    if (MaybeError error = writeScratch(state, records, order))
-        return error;
+    // The new data file is begun first: a read-only list or folder is refused before the
+    // scratch file is touched.
     AtomicFileWriter data(state.DataPath);
     MaybeError error = data.open();
+    if (!error)
+        error = writeScratch(state, records, order);
     if (!error)
         error = data.write(bytes);
     if (!error)
