@@ -11,8 +11,16 @@
 //   WriteUnderLimit  as Write, then u16 placing a file-size limit around the record
 //   Reopen           close the file and open it again at the same number
 //   Replace          u16 length, bytes: the whole file replaced atomically, then reopened
+//   Sort             rebuild arguments (below)
+//   Add              rebuild arguments, then u8 fill, u16 length, bytes: the record added
+//   Delete           rebuild arguments, then u16 record number (0 to count + 1)
+// Rebuild arguments: u8 sort key ("book", "topic" or empty), u8 flag; with bit 0 (not for
+// Delete) an edit of a record follows (u8 record number 0 to count + 1, then a record as for Write), and
+// with bit 1 a u16 placing a file-size limit around the new list's length.
+#include "editor/sort_file.h"
 #include "store/atomic_file.h"
 #include "store/record_files.h"
+#include "store/store_state.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -24,7 +32,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <numeric>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -35,8 +45,7 @@ namespace {
 constexpr std::size_t kRecord = VerseRecord::Size;
 constexpr std::size_t kMaxFile = 5000;
 
-// Sort, Add and Delete join before OpCount, each as one more case below and in the model.
-enum Op : uint8_t { Count, Read, Write, WriteUnderLimit, Reopen, Replace, OpCount };
+enum Op : uint8_t { Count, Read, Write, WriteUnderLimit, Reopen, Replace, Sort, Add, Delete, OpCount };
 
 class Input {
 public:
@@ -66,14 +75,92 @@ private:
 
 std::string g_folder;
 QString g_path;
+QString g_scratchPath;
 
-std::vector<uint8_t> fileBytes()
+std::vector<uint8_t> fileBytes(const QString &path = g_path)
 {
-    QFile file(g_path);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        mismatch("the data file cannot be read back", 0);
+        mismatch("a file cannot be read back", 0);
     const QByteArray all = file.readAll();
     return {all.begin(), all.end()};
+}
+
+// Runs `action` with files limited to `limit` bytes, or without a limit when it is negative.
+template <class Action>
+auto underLimit(long long limit, Action action)
+{
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    // libFuzzer installs its own handler, which treats the signal as a finding; a write
+    // that crosses the limit must fail with EFBIG instead.
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    if (limit >= 0) {
+        rlimit lowered = old;
+        lowered.rlim_cur = static_cast<rlim_t>(limit);
+        if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0)
+            mismatch("the file-size limit cannot be set", limit);
+    }
+    auto result = action();
+    if (limit >= 0)
+        ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    return result;
+}
+
+// The folder holds the list and at most the scratch file: no temporary file is left.
+void checkFolderIsTidy()
+{
+    DIR *dir = ::opendir(g_folder.c_str());
+    if (!dir)
+        std::abort();
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && name != "Pellan.Dat" && name != "Tmp.Tmp")
+            mismatch("a file was left beside the list", static_cast<long long>(name.size()));
+    }
+    ::closedir(dir);
+}
+
+// The character code a stored byte stands for, written out for the model: Windows-1252,
+// whose bytes 0x80 to 0x9F hold letters and signs; the five it leaves undefined keep
+// their own value. Every other byte is its own code.
+char16_t characterCode(uint8_t byte)
+{
+    static constexpr char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    return byte >= 0x80 && byte <= 0x9F ? high[byte - 0x80] : char16_t(byte);
+}
+
+using RecordBytes = std::array<uchar, kRecord>;
+
+// The model of the list's order: keys by character code over the field's full width;
+// equal keys last record first; keys at or above "zz" after all others, by the same rule.
+std::vector<uint8_t> sortedModel(const std::vector<RecordBytes> &records, const QString &sortKey)
+{
+    const size_t at = sortKey == QLatin1String("book") ? 2 : 421;
+    const size_t width = sortKey == QLatin1String("book") ? 15 : 50;
+    const auto early = [&](const RecordBytes &r) {
+        const char16_t first = characterCode(r[at]);
+        return first < u'z' || (first == u'z' && characterCode(r[at + 1]) < u'z');
+    };
+    std::vector<size_t> order(records.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (early(records[a]) != early(records[b]))
+            return early(records[a]);
+        for (size_t i = at; i < at + width; ++i) {
+            if (characterCode(records[a][i]) != characterCode(records[b][i]))
+                return characterCode(records[a][i]) < characterCode(records[b][i]);
+        }
+        return a > b;
+    });
+    std::vector<uint8_t> out;
+    for (size_t index : order)
+        out.insert(out.end(), records[index].begin(), records[index].end());
+    return out;
 }
 
 void putFile(const std::vector<uint8_t> &bytes)
@@ -97,7 +184,7 @@ std::array<uchar, kRecord> modelRecord(const std::vector<uint8_t> &model, long l
     return out;
 }
 
-std::array<uchar, kRecord> recordBytes(Input &in)
+RecordBytes recordBytes(Input &in)
 {
     const uint8_t fill = in.byte();
     const std::vector<uint8_t> given = in.bytes(in.u16() % (kRecord + 1));
@@ -115,6 +202,20 @@ void writeModel(std::vector<uint8_t> &model, qint32 recordNo, const std::array<u
     std::copy(bytes.begin(), bytes.end(), model.begin() + static_cast<long>(offset));
 }
 
+// The whole records the model counts.
+std::vector<RecordBytes> countedRecords(const std::vector<uint8_t> &model)
+{
+    std::vector<RecordBytes> records(model.size() / kRecord);
+    for (size_t i = 0; i < records.size(); ++i)
+        std::copy_n(model.begin() + static_cast<long>(i * kRecord), kRecord, records[i].begin());
+    return records;
+}
+
+VerseRecord toRecord(const RecordBytes &bytes)
+{
+    return VerseRecord::decode(bytes);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -130,8 +231,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         std::abort();
     g_folder = folder;
     g_path = QFile::decodeName(QByteArray(folder) + "/Pellan.Dat");
+    g_scratchPath = QFile::decodeName(QByteArray(folder) + "/Tmp.Tmp");
     std::atexit([] {
         ::unlink(QFile::encodeName(g_path).constData());
+        ::unlink(QFile::encodeName(g_scratchPath).constData());
         ::rmdir(g_folder.c_str());
     });
     return 0;
@@ -142,12 +245,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Input in(data, size);
     std::vector<uint8_t> model = in.bytes(in.u16() % kMaxFile);
     putFile(model);
+    // Each input starts without a scratch file; the sorts write it and keep its tail.
+    ::unlink(QFile::encodeName(g_scratchPath).constData());
+    std::vector<uint8_t> scratch;
 
-    RecordFiles files;
+    StoreState state;
+    state.DataPath = g_path;
+    state.TempPath = g_scratchPath;
+    RecordFiles &files = state.Files;
     const Expected<qint16> opened = files.OpenRecordFile(g_path, 2, static_cast<int>(kRecord));
     if (!opened)
         mismatch("a regular file does not open", 0);
     const qint16 no = *opened;
+    state.FileNo = no;
 
     while (!in.done()) {
         const qint32 modelCount = static_cast<qint32>(model.size() / kRecord);
@@ -193,21 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (op == WriteUnderLimit)
                 limit = std::max(0LL, end - static_cast<long long>(kRecord)
                                             + static_cast<long long>(in.u16() % (2 * kRecord + 1)));
-            rlimit old{};
-            ::getrlimit(RLIMIT_FSIZE, &old);
-            // libFuzzer installs its own handler, which treats the signal as a finding; a
-            // write that crosses the limit must fail with EFBIG instead.
-            void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-            if (limit >= 0) {
-                rlimit lowered = old;
-                lowered.rlim_cur = static_cast<rlim_t>(limit);
-                if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0)
-                    mismatch("the file-size limit cannot be set", limit);
-            }
-            const MaybeError error = files.write(no, recordNo, record);
-            if (limit >= 0)
-                ::setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, oldHandler);
+            const MaybeError error = underLimit(limit, [&] { return files.write(no, recordNo, record); });
 
             const bool fits = recordNo >= 1 && (limit < 0 || end <= limit);
             if (fits && error)
@@ -233,6 +329,76 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             files.close(no);
             if (files.open(no, g_path))
                 mismatch("reopening after a replace failed", no);
+            break;
+        }
+        case Sort:
+        case Add:
+        case Delete: {
+            static const QString keys[3] = {QStringLiteral("book"), QStringLiteral("topic"), QString()};
+            state.SortKey = keys[in.byte() % 3];
+            const uint8_t flags = in.byte();
+            std::vector<RecordBytes> records = countedRecords(model);
+            std::optional<RecordEdit> edit;
+            // Delete stores no pending edit, so it takes none.
+            if ((flags & 1) && op != Delete) {
+                const qint32 recordNo = static_cast<qint32>(in.byte() % (modelCount + 2));
+                const RecordBytes bytes = recordBytes(in);
+                edit = RecordEdit{recordNo, toRecord(bytes)};
+                // An edit of a record the list does not count is dropped with the rebuild.
+                if (recordNo >= 1 && recordNo <= modelCount)
+                    records[static_cast<size_t>(recordNo - 1)] = bytes;
+            }
+            bool valid = true;
+            RecordBytes added{};
+            qint32 deleted = 0;
+            if (op == Add) {
+                added = recordBytes(in);
+                records.push_back(added);
+            } else if (op == Delete) {
+                deleted = static_cast<qint32>(in.u16() % (modelCount + 2));
+                valid = deleted >= 1 && deleted <= modelCount;
+                if (valid)
+                    records.erase(records.begin() + (deleted - 1));
+            }
+            const std::vector<uint8_t> next = sortedModel(records, state.SortKey);
+            long long limit = -1;
+            if (flags & 2)
+                limit = static_cast<long long>(in.u16() % (next.size() + kRecord + 1));
+
+            // The editor keeps the count of the records it shows; here that is the file's.
+            state.RecordCount = modelCount;
+            const MaybeError error = underLimit(limit, [&]() -> MaybeError {
+                if (op == Sort)
+                    return SortFile(state, edit);
+                if (op == Add)
+                    return addRecord(state, toRecord(added), edit);
+                return deleteRecord(state, deleted);
+            });
+            const bool fits = limit < 0 || static_cast<long long>(next.size()) <= limit;
+            if (valid && fits) {
+                if (error)
+                    mismatch("a rebuild of the list failed", static_cast<long long>(op));
+                model = next;
+                if (scratch.size() < next.size())
+                    scratch.resize(next.size());
+                std::copy(next.begin(), next.end(), scratch.begin());
+                if (fileBytes(g_scratchPath) != scratch)
+                    mismatch("the scratch file differs from the model", static_cast<long long>(scratch.size()));
+            } else {
+                if (!error)
+                    mismatch("a rebuild that cannot succeed reported success", static_cast<long long>(op));
+                // The scratch file may hold part of the sorted copy; only the list matters.
+                if (QFile::exists(g_scratchPath))
+                    scratch = fileBytes(g_scratchPath);
+            }
+            if (state.RecordCount != static_cast<qint32>(model.size() / kRecord))
+                mismatch("the record count after a rebuild", state.RecordCount);
+            if (!files.isOpen(state.FileNo))
+                mismatch("the list is not open after a rebuild", state.FileNo);
+            // Every other operation goes on with the file number the rebuild left.
+            if (state.FileNo != no)
+                mismatch("the rebuild moved the list to another file number", state.FileNo);
+            checkFolderIsTidy();
             break;
         }
         case OpCount:

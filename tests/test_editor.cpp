@@ -1,15 +1,19 @@
 #include "editor/editor.h"
 #include "editor/verse_grid_model.h"
 #include "support/app_fixture.h"
+#include "support/editor_driver.h"
 #include "support/recording_surface.h"
 #include "support/record_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QtEndian>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -53,34 +57,13 @@ private:
     std::unique_ptr<AppFixture> m_app;
 
     Editor *editor() const { return m_app->window<Editor>(FormId::Editor); }
-    QLineEdit *field(int index) const
-    {
-        return m_app->child<QLineEdit>(FormId::Editor, qPrintable(QStringLiteral("Fieldboxes%1").arg(index)));
-    }
-    void click(const QString &button) const
-    {
-        QPushButton *b = m_app->child<QPushButton>(FormId::Editor, qPrintable(button));
-        QVERIFY2(b, qPrintable(button));
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    EditorDriver driver() const { return EditorDriver{*m_app}; }
+    QLineEdit *field(int index) const { return driver().field(index); }
+    void click(const QString &button) const { driver().click(qPrintable(button)); }
     QTableView *grid() const { return m_app->child<QTableView>(FormId::Editor, "Grid1"); }
-    QString cell(int row, int column) const { return grid()->model()->index(row, column).data().toString(); }
-    void clickRow(int row) const
-    {
-        const QModelIndex index = grid()->model()->index(row, 0);
-        grid()->scrollTo(index);
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(index).center());
-    }
-    void type(int index, const QString &text) const
-    {
-        QLineEdit *f = field(index);
-        f->setFocus();
-        f->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(f, Qt::Key_Delete);
-        else
-            QTest::keyClicks(f, text);
-    }
+    QString cell(int row, int column) const { return driver().cell(row, column); }
+    void clickRow(int row) const { driver().clickRow(row); }
+    void type(int index, const QString &text) const { driver().type(index, text); }
     QStringList fieldTexts() const
     {
         QStringList texts;
@@ -557,6 +540,99 @@ private slots:
         click("Next");
         QVERIFY(m_app->host.messages.isEmpty());
         QCOMPARE(int(readRecords(m_app->dataPath()).at(1).Chapter), stored);
+    }
+
+    // Whatever is typed or pasted into a field, Next either stores it by the field's rule or
+    // refuses with a message, keeping the list and the fields as they were and the focus in
+    // the field to mend. A sign in front is part of the number rule, so "+7" is 7 just as
+    // "-7" is -7; a fraction rounds, half to even; anything else is no number.
+    void editFieldInput_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        // Pasted from the clipboard: the way such texts arrive, and the test keyboard
+        // types ASCII alone.
+        QTest::addColumn<bool>("paste");
+        // The field's stored bytes in record 2; empty when the input is refused.
+        QTest::addColumn<QByteArray>("stored");
+        const auto number = [](int value) {
+            QByteArray bytes(2, '\0');
+            qToLittleEndian<qint16>(static_cast<qint16>(value), bytes.data());
+            return bytes;
+        };
+        const int chapter = Editor::ChapterField;
+        const int verse = Editor::VerseField;
+        const QString forty(40, u'9');
+
+        QTest::newRow("letters") << chapter << "abc" << false << QByteArray();
+        QTest::newRow("1e3") << verse << "1e3" << false << QByteArray();
+        QTest::newRow("32768") << chapter << "32768" << false << QByteArray();
+        QTest::newRow("-32769") << verse << "-32769" << false << QByteArray();
+        QTest::newRow("-32768") << verse << "-32768" << false << number(-32768);
+        QTest::newRow("2.5 rounds to even") << chapter << "2.5" << false << number(2);
+        QTest::newRow("3.5 rounds to even") << chapter << "3.5" << false << number(4);
+        QTest::newRow("+7") << verse << "+7" << false << number(7);
+        QTest::newRow("blanks around") << chapter << " 12 " << false << number(12);
+        QTest::newRow("empty") << verse << "" << false << number(0);
+        QTest::newRow("0x10") << chapter << "0x10" << false << QByteArray();
+        QTest::newRow("forty digits in the chapter") << chapter << forty << false << QByteArray();
+        QTest::newRow("forty digits in the verse") << verse << forty << false << QByteArray();
+        QTest::newRow("Greek in the book") << int(Editor::BookField) << QString::fromUtf8("\u03A9mega") << true
+                                           << QByteArray("?mega          ");
+        QTest::newRow("euro sign has a byte") << int(Editor::BookField) << QString::fromUtf8("\u20ACuro") << true
+                                              << QByteArray("\x80uro           ");
+        QTest::newRow("CJK in the text") << int(Editor::TextField) << QString::fromUtf8("\u65E5\u672C") << true
+                                         << QByteArray("??").leftJustified(400, ' ');
+        QTest::newRow("emoji in the topic is one character")
+            << int(Editor::TopicField) << QString::fromUtf8("\U0001F600 joy") << true
+            << QByteArray("? joy").leftJustified(50, ' ');
+        QString long10k;
+        for (int i = 0; i < 1000; ++i)
+            long10k += QStringLiteral("abcdefghi ");
+        QTest::newRow("10,000 characters pasted into the text")
+            << int(Editor::TextField) << long10k << true << long10k.left(400).toLatin1();
+    }
+    void editFieldInput()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        QFETCH(bool, paste);
+        QFETCH(QByteArray, stored);
+        open(records(4));
+        const QByteArray before = readFileBytes(m_app->dataPath());
+        clickRow(2);
+        if (paste) {
+            QGuiApplication::clipboard()->setText(text);
+            field(index)->setFocus();
+            field(index)->selectAll();
+            QTest::keyClick(field(index), Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(field(index)->text(), text);
+        } else {
+            type(index, text);
+        }
+        const QStringList typed = fieldTexts();
+
+        click("Next");
+
+        const QByteArray after = readFileBytes(m_app->dataPath());
+        if (stored.isEmpty()) {
+            const QString name = index == Editor::ChapterField ? QStringLiteral("Chapter") : QStringLiteral("Verse");
+            QCOMPARE(messages(), QStringList{name + QStringLiteral(" must be a whole number from -32768 to 32767.")});
+            QCOMPARE(m_app->host.messages.first().title, QStringLiteral("Orvane"));
+            QCOMPARE(after, before);
+            QCOMPARE(fieldTexts(), typed);
+            QVERIFY(field(index)->hasFocus());
+            QCOMPARE(editor()->CurrentNo(), 2);
+            return;
+        }
+        static constexpr int kOffsets[] = {0, 2, 17, 19, 21, 421};
+        const int at = 471 + kOffsets[index];
+        QVERIFY(m_app->host.messages.isEmpty());
+        QCOMPARE(after.mid(at, stored.size()), stored);
+        // Only that field changed.
+        QCOMPARE(after.left(at) + after.mid(at + stored.size()), before.left(at) + before.mid(at + stored.size()));
+        QCOMPARE(editor()->CurrentNo(), 3);
+        QVERIFY(field(Editor::BookField)->hasFocus());
     }
 
     void failedWritesAreReportedAndLoseNothing_data()

@@ -1,5 +1,6 @@
 #include "mainwin/calendar.h"
 #include "support/app_fixture.h"
+#include "support/editor_driver.h"
 #include "support/permissions.h"
 #include "support/record_fixture.h"
 #include "support/write_faults.h"
@@ -8,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRandomGenerator>
 
 #include <functional>
@@ -87,6 +89,26 @@ void startUpOnAFullDisk(AppFixture &app)
 {
     FailingWrites full(1, FailingWrites::FromThenOn);
     startUp(app);
+}
+
+void readOnly(const QString &path)
+{
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+// The editor's actions that rewrite the list, each after an edit it would store.
+Act editAnd(const char *button, int row = 2)
+{
+    return [button, row](AppFixture &app) {
+        EditorDriver driver{app};
+        if (row > 0)
+            driver.clickRow(row);
+        driver.type(Editor::TopicField, QStringLiteral("Edited"));
+        ObeyFilePermissions obey;
+        if (!obey.active())
+            QFAIL("file permissions cannot be made to bind this process");
+        driver.click(button);
+    };
 }
 
 } // namespace
@@ -178,8 +200,6 @@ private slots:
             << Prepare([](AppFixture &) {}) << Act(startUpWithFileSizeLimit) << "" << 0 << QString() << true;
         QTest::newRow("every write fails, no list yet")
             << Prepare([](AppFixture &) {}) << Act(startUpOnAFullDisk) << "" << 0 << QString() << true;
-        // The editor's actions (storing an edit, add, delete, both sorts, printing) and the
-        // sort's scratch file (Tmp.Tmp as a folder or read-only) come in as further rows.
     }
     void nothingIsLostAtStartUp()
     {
@@ -224,6 +244,82 @@ private slots:
             QCOMPARE(app.exitStatus, 1);
             QVERIFY(app.host.sounds.isEmpty());
         }
+    }
+
+    // What is in the way appears while the editor is open; the action is refused with a
+    // message naming the file and the system's reason, and nothing in the folder changes,
+    // the scratch file included. What was typed stays in the fields for another try.
+    void editorRefusesAndLosesNothing_data()
+    {
+        QTest::addColumn<Prepare>("obstruct");
+        QTest::addColumn<Act>("act");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+
+        const Prepare scratchFolder = [](AppFixture &app) {
+            QDir(app.host.programFolder()).mkdir(QStringLiteral("Tmp.Tmp"));
+            writeFileBytes(app.host.path(QStringLiteral("Tmp.Tmp/keep.txt")), "mine");
+        };
+        const Prepare scratchReadOnly = [](AppFixture &app) {
+            writeFileBytes(app.host.path(QStringLiteral("Tmp.Tmp")), QByteArray(2 * 471, 'x'));
+            readOnly(app.host.path(QStringLiteral("Tmp.Tmp")));
+        };
+        const Prepare dataReadOnly = [](AppFixture &app) {
+            writeFileBytes(app.host.path(QStringLiteral("Tmp.Tmp")), QByteArray(471, 's'));
+            readOnly(app.dataPath());
+        };
+        const Prepare folderReadOnly = [](AppFixture &app) {
+            writeFileBytes(app.host.path(QStringLiteral("Tmp.Tmp")), QByteArray(471, 's'));
+            QFile::setPermissions(app.host.programFolder(), QFile::ReadOwner | QFile::ExeOwner);
+        };
+        const QString scratch = QStringLiteral("Tmp.Tmp");
+        const QString data = QStringLiteral("Pellan.Dat");
+        const QString isFolder = QStringLiteral("Is a directory");
+        const QString denied = QStringLiteral("Permission denied");
+
+        QTest::newRow("Tmp.Tmp is a folder, Sort Topic") << scratchFolder << editAnd("Sort_topic") << scratch << isFolder;
+        QTest::newRow("Tmp.Tmp is a folder, Add") << scratchFolder << editAnd("AddRecord", 0) << scratch << isFolder;
+        QTest::newRow("Tmp.Tmp is a folder, Delete") << scratchFolder << editAnd("DeleteRecord") << scratch << isFolder;
+        QTest::newRow("read-only Tmp.Tmp, Sort Book") << scratchReadOnly << editAnd("Sort_Book") << scratch << denied;
+        QTest::newRow("read-only Tmp.Tmp, Add") << scratchReadOnly << editAnd("AddRecord", 0) << scratch << denied;
+        QTest::newRow("read-only Tmp.Tmp, Delete") << scratchReadOnly << editAnd("DeleteRecord") << scratch << denied;
+        QTest::newRow("read-only Pellan.Dat, an edit and Sort Topic")
+            << dataReadOnly << editAnd("Sort_topic") << data << denied;
+        QTest::newRow("read-only Pellan.Dat, Add") << dataReadOnly << editAnd("AddRecord", 0) << data << denied;
+        QTest::newRow("read-only Pellan.Dat, Delete") << dataReadOnly << editAnd("DeleteRecord") << data << denied;
+        QTest::newRow("read-only folder, an edit and Sort Book")
+            << folderReadOnly << editAnd("Sort_Book") << data << denied;
+    }
+    void editorRefusesAndLosesNothing()
+    {
+        QFETCH(Prepare, obstruct);
+        QFETCH(Act, act);
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        AppFixture &app = *m_app;
+        writeData(app, encodeRecords(threeRecords()));
+        EditorDriver driver{app};
+        driver.open();
+        app.host.messages.clear();
+        obstruct(app);
+        const QMap<QString, QByteArray> before = snapshot(app.host.programFolder());
+
+        act(app);
+        if (QTest::currentTestFailed())
+            return;
+        const QString typed = driver.field(Editor::TopicField)->text();
+
+        QFile::setPermissions(app.host.programFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(snapshot(app.host.programFolder()), before);
+        QCOMPARE(app.host.messages.size(), 1);
+        const FakeHost::Message shown = app.host.messages.first();
+        QCOMPARE(shown.title, QStringLiteral("Orvane"));
+        QVERIFY2(shown.prompt.contains(QStringLiteral("\u201C%1\u201D").arg(file)) && shown.prompt.contains(reason),
+                 qPrintable(shown.prompt));
+        QCOMPARE(typed, QStringLiteral("Edited"));
+        QCOMPARE(app.store.RecordCount, 3);
+        QVERIFY(app.forms.isLoaded(FormId::Editor));
+        QCOMPARE(app.exitStatus, -1);
     }
 
 private:

@@ -1,18 +1,11 @@
 #include "sort_file.h"
 
+#include "store/atomic_file.h"
 #include "store/cp1252.h"
 #include "store/store_state.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <numeric>
-#include <unistd.h>
 
 namespace {
 
@@ -37,11 +30,6 @@ bool belowZz(const uchar *key)
     return first < u'z' || (first == u'z' && cp1252::decode(key[1]) < u'z');
 }
 
-StoreError systemError(const QString &action, const QString &path, const QFileDevice &file)
-{
-    return StoreError{action, path, file.errorString()};
-}
-
 MaybeError readCounted(StoreState &state, std::vector<VerseRecord> &records)
 {
     records.resize(static_cast<std::size_t>(std::max(state.RecordCount, 0)));
@@ -63,52 +51,21 @@ QByteArray encodeInOrder(const std::vector<VerseRecord> &records, const std::vec
     return bytes;
 }
 
-// The scratch file gets the sorted copy over its start, in place, the way the list has
-// always left it; it is only ever written, so a failure part way through harms nothing
-// but must still stop the sort before the data file is touched.
-MaybeError writeScratch(const QString &path, const QByteArray &bytes)
+// The scratch file gets the sorted copy over its start, record by record in place, the
+// way the list has always left it; a longer file keeps its tail. It is only ever written,
+// so a failure part way through harms nothing, but it must still stop the sort before the
+// data file is touched.
+MaybeError writeScratch(StoreState &state, const std::vector<VerseRecord> &records,
+                        const std::vector<qint32> &order)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return systemError(QStringLiteral("write to"), path, file);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return systemError(QStringLiteral("write to"), path, file);
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return systemError(QStringLiteral("write to"), path, file);
-    return std::nullopt;
-}
-
-// Replaces the whole data file in one step. QSaveFile writes a new file beside it and
-// renames it over the old one only once every byte is written and synced; the folder is
-// synced after the rename so the new name survives a power cut as well.
-MaybeError replaceDataFile(const QString &path, const QByteArray &bytes)
-{
-    // The rename would also replace a file the user made read-only; that file keeps its
-    // protection, as an in-place write would have been refused.
-    if (QFileInfo::exists(path) && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
-        return StoreError::fromErrno(QStringLiteral("replace"), path, errno);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return systemError(QStringLiteral("replace"), path, file);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        StoreError error = systemError(QStringLiteral("replace"), path, file);
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return systemError(QStringLiteral("replace"), path, file);
-
-    // The rename is done and the new file complete, so a folder that refuses to sync
-    // (some file systems do not support it) leaves nothing to undo or report.
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        [[maybe_unused]] const int synced = ::fsync(fd);
-        ::close(fd);
-    }
-    return std::nullopt;
+    const Expected<qint16> scratch = state.Files.OpenRecordFile(state.TempPath, 2, VerseRecord::Size);
+    if (!scratch)
+        return scratch.error();
+    MaybeError error;
+    for (std::size_t i = 0; i < order.size() && !error; ++i)
+        error = state.Files.write(*scratch, static_cast<qint32>(i + 1), records[static_cast<std::size_t>(order[i])]);
+    state.Files.close(*scratch);
+    return error;
 }
 
 MaybeError rebuildSorted(StoreState &state, const std::vector<VerseRecord> &records)
@@ -116,9 +73,20 @@ MaybeError rebuildSorted(StoreState &state, const std::vector<VerseRecord> &reco
     const std::vector<qint32> order = sortedOrder(records, sortFieldFor(state.SortKey));
     const QByteArray bytes = encodeInOrder(records, order);
 
-    if (MaybeError error = writeScratch(state.TempPath, bytes))
-        return error;
-    if (MaybeError error = replaceDataFile(state.DataPath, bytes))
+    // The new data file is begun first: a read-only list or folder is refused before the
+    // scratch file is touched.
+    AtomicFileWriter data(state.DataPath);
+    MaybeError error = data.open();
+    if (!error)
+        error = writeScratch(state, records, order);
+    if (!error)
+        error = data.write(bytes);
+    if (!error)
+        error = data.commit();
+    // A folder that refuses to sync after the rename (some file systems cannot) leaves the
+    // new list complete under its name: the handle must follow it, and there is nothing
+    // to undo or report.
+    if (error && !data.replaced())
         return error;
 
     // The handle still reads the old file, which the rename has unlinked.

@@ -18,7 +18,8 @@ struct StoreState;
 // old one, synced and renamed over it, so a crash, a kill or a full disk at any moment
 // leaves either the old list or the new one, complete. Before that, the sorted list is
 // written over the start of "Tmp.Tmp" as well; the file is not emptied first, so a longer
-// scratch file from an earlier sort keeps its extra records. On success the data file is
+// scratch file from an earlier sort keeps its extra records. A list or folder that cannot
+// take the new file is refused before the scratch file is touched. On success the data file is
 // open again as the new FileNo and RecordCount is the new count. On failure the data file
 // is exactly as it was and the error names the file and the system's reason.
 //

@@ -2,6 +2,8 @@
 
 #include "layout.h"
 
+#include "store/atomic_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -42,10 +44,31 @@ QtPageSurface::QtPageSurface(std::unique_ptr<QPrinter> printer, const QString &p
     : m_printer(std::move(printer))
     , m_pdfPath(pdfPath)
 {
-    m_printer->setDocName(QStringLiteral("Favorite Morningquill"));
-    m_printer->setCreator(QStringLiteral("Morningquill"));
-    m_printer->setFullPage(false);
+    if (m_printer) {
+        m_printer->setDocName(QStringLiteral("Favorite Morningquill"));
+        m_printer->setCreator(QStringLiteral("Morningquill"));
+        m_printer->setFullPage(false);
+    } else {
+        m_pdfBytes.open(QIODevice::WriteOnly);
+        m_pdf = std::make_unique<QPdfWriter>(&m_pdfBytes);
+        m_pdf->setTitle(QStringLiteral("Favorite Morningquill"));
+        m_pdf->setCreator(QStringLiteral("Morningquill"));
+        m_pdf->setResolution(kPdfResolution);
+        m_pdf->setPageMargins(kPdfMargins, QPageLayout::Point);
+    }
     setFont(QStringLiteral("Arial"), 12);
+}
+
+QPagedPaintDevice *QtPageSurface::device() const
+{
+    if (m_pdf)
+        return m_pdf.get();
+    return m_printer.get();
+}
+
+double QtPageSurface::resolution() const
+{
+    return m_pdf ? m_pdf->resolution() : m_printer->resolution();
 }
 
 QtPageSurface::~QtPageSurface()
@@ -62,12 +85,7 @@ std::unique_ptr<QtPageSurface> QtPageSurface::toPrinter(const QPrinterInfo &info
 
 std::unique_ptr<QtPageSurface> QtPageSurface::toPdf(const QString &path)
 {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(path);
-    printer->setResolution(kPdfResolution);
-    printer->setPageMargins(kPdfMargins, QPageLayout::Point);
-    return std::unique_ptr<QtPageSurface>(new QtPageSurface(std::move(printer), QFileInfo(path).absoluteFilePath()));
+    return std::unique_ptr<QtPageSurface>(new QtPageSurface(nullptr, QFileInfo(path).absoluteFilePath()));
 }
 
 void QtPageSurface::setPaperSize(int code)
@@ -75,15 +93,15 @@ void QtPageSurface::setPaperSize(int code)
     // The list only ever asks for Letter; other codes leave the device's own paper.
     if (code != 1)
         return;
-    m_printer->setPageSize(QPageSize(QPageSize::Letter));
-    if (!m_pdfPath.isEmpty())
-        m_printer->setPageMargins(kPdfMargins, QPageLayout::Point);
+    device()->setPageSize(QPageSize(QPageSize::Letter));
+    if (m_pdf)
+        m_pdf->setPageMargins(kPdfMargins, QPageLayout::Point);
 }
 
 void QtPageSurface::setFont(const QString &name, double points)
 {
-    m_font = QFont(hostFont(name, points, false), m_printer.get());
-    m_metrics.emplace(m_font, m_printer.get());
+    m_font = QFont(hostFont(name, points, false), device());
+    m_metrics.emplace(m_font, device());
     if (m_painter.isActive())
         m_painter.setFont(m_font);
 
@@ -103,22 +121,22 @@ void QtPageSurface::setFont(const QString &name, double points)
 
 double QtPageSurface::toPixels(double twips) const
 {
-    return twips * m_printer->resolution() / kTwipsPerInch;
+    return twips * resolution() / kTwipsPerInch;
 }
 
 double QtPageSurface::toTwips(double pixels) const
 {
-    return pixels * kTwipsPerInch / m_printer->resolution();
+    return pixels * kTwipsPerInch / resolution();
 }
 
 double QtPageSurface::paperWidth() const
 {
-    return m_printer->pageLayout().fullRect(QPageLayout::Point).width() * kTwipsPerPoint;
+    return device()->pageLayout().fullRect(QPageLayout::Point).width() * kTwipsPerPoint;
 }
 
 double QtPageSurface::printableHeight() const
 {
-    return m_printer->pageLayout().paintRect(QPageLayout::Point).height() * kTwipsPerPoint;
+    return device()->pageLayout().paintRect(QPageLayout::Point).height() * kTwipsPerPoint;
 }
 
 double QtPageSurface::textWidth(const QString &text) const
@@ -139,7 +157,7 @@ double QtPageSurface::columnWidth() const
 StoreError QtPageSurface::failure(const QString &reason) const
 {
     // A printer has no file to name, so its error carries no path.
-    if (!m_pdfPath.isEmpty())
+    if (m_pdf)
         return StoreError{QStringLiteral("write"), m_pdfPath, QStringLiteral("the PDF writer ") + reason};
     return StoreError{QStringLiteral("print"), QString(),
                       QStringLiteral("the printer \u201C%1\u201D %2").arg(m_printer->printerName(), reason)};
@@ -148,24 +166,32 @@ StoreError QtPageSurface::failure(const QString &reason) const
 MaybeError QtPageSurface::startPage()
 {
     if (!m_painter.isActive()) {
-        if (!m_pdfPath.isEmpty()) {
-            // QPainter only says that it could not begin; opening the file first gives
-            // the user the system's reason (a read-only folder, a folder of that name).
+        if (m_pdf) {
+            // The file is written only at the end; a name that cannot take it is told
+            // now, with the system's reason, before any page is laid out. An earlier PDF
+            // under the name stays as it is until the new one is complete.
             const QByteArray name = QFile::encodeName(m_pdfPath);
-            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0)
+            const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+            else if (errno != ENOENT)
                 return StoreError::fromErrno(QStringLiteral("write"), m_pdfPath, errno);
-            ::close(fd);
+            else if (::faccessat(AT_FDCWD, QFile::encodeName(QFileInfo(m_pdfPath).absolutePath()).constData(),
+                                 W_OK | X_OK, AT_EACCESS)
+                     != 0)
+                return StoreError::fromErrno(QStringLiteral("write"), m_pdfPath, errno);
         }
-        if (!m_painter.begin(m_printer.get()))
+        if (!m_painter.begin(device()))
             return failure(QStringLiteral("could not start the document"));
         m_painter.setFont(m_font);
-    } else if (!m_printer->newPage()) {
+    } else if (!device()->newPage()) {
         return failure(QStringLiteral("could not start a new page"));
     }
     // A printer cannot reach the paper's edge; the PDF stands in for one and clips the
     // same way, so a rule drawn to the paper's width stops at the printable area's edge.
-    m_painter.setClipRect(QRectF(QPointF(0, 0), m_printer->pageRect(QPrinter::DevicePixel).size()));
+    const QSizeF printable = m_pdf ? QSizeF(m_pdf->pageLayout().paintRectPixels(m_pdf->resolution()).size())
+                                   : m_printer->pageRect(QPrinter::DevicePixel).size();
+    m_painter.setClipRect(QRectF(QPointF(0, 0), printable));
     return std::nullopt;
 }
 
@@ -189,19 +215,22 @@ void QtPageSurface::drawLine(double x1, double y1, double x2, double y2, int wid
 MaybeError QtPageSurface::finish()
 {
     const bool ended = m_painter.end();
-    if (!ended || m_printer->printerState() == QPrinter::Error)
+    if (!ended || (m_printer && m_printer->printerState() == QPrinter::Error))
         return failure(QStringLiteral("could not finish the document"));
-    if (!m_pdfPath.isEmpty() && QFileInfo(m_pdfPath).size() <= 0)
+    if (!m_pdf)
+        return std::nullopt;
+    if (m_pdfBytes.data().isEmpty())
         return failure(QStringLiteral("left the file empty"));
-    return std::nullopt;
+    return replaceFile(m_pdfPath, m_pdfBytes.data());
 }
 
 void QtPageSurface::abort()
 {
     if (m_painter.isActive()) {
-        m_printer->abort();
+        if (m_printer)
+            m_printer->abort();
         m_painter.end();
     }
-    if (!m_pdfPath.isEmpty())
-        QFile::remove(m_pdfPath);
+    // A PDF reaches its file only when finished, so an abandoned one leaves nothing there.
+    m_pdfBytes.buffer().clear();
 }

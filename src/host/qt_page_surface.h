@@ -2,9 +2,11 @@
 
 #include "printer.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 
 #include <memory>
@@ -12,9 +14,13 @@
 
 class QPrinterInfo;
 
-// The real page surface: QPainter on a QPrinter, either a printer of the system's print
-// service or a PDF file. Twips are turned into the device's pixels at its own resolution,
-// and text is measured against the device, so lines break where they print.
+// The real page surface: QPainter on a QPrinter of the system's print service, or on a
+// PDF writer. Twips are turned into the device's pixels at its own resolution, and text
+// is measured against the device, so lines break where they print.
+//
+// The PDF is made in memory and written to its file only when it is complete, in one
+// atomic replace: Qt's PDF writer does not check its own writes, so a full disk would
+// otherwise leave a cut-off file reported as printed, and an earlier PDF destroyed.
 class QtPageSurface final : public PageSurface {
 public:
     static std::unique_ptr<QtPageSurface> toPrinter(const QPrinterInfo &printer);
@@ -36,12 +42,18 @@ public:
     QString outputFile() const override { return m_pdfPath; }
 
 private:
-    explicit QtPageSurface(std::unique_ptr<QPrinter> printer, const QString &pdfPath);
+    // Without a printer, a PDF writer for `pdfPath` is made.
+    QtPageSurface(std::unique_ptr<QPrinter> printer, const QString &pdfPath);
+    QPagedPaintDevice *device() const;
+    double resolution() const;
     double toPixels(double twips) const;
     double toTwips(double pixels) const;
     StoreError failure(const QString &reason) const;
 
+    // Exactly one of the two is set.
     std::unique_ptr<QPrinter> m_printer;
+    QBuffer m_pdfBytes;
+    std::unique_ptr<QPdfWriter> m_pdf;
     QString m_pdfPath;
     QPainter m_painter;
     QFont m_font;

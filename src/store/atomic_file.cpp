@@ -12,6 +12,16 @@ namespace {
 
 const QString kWriteAction = QStringLiteral("save");
 
+// The reason a write or flush of `file` failed. A write the disk cuts short moves some of
+// the bytes and then fails; Qt returns the short count without a text of its own ("Unknown
+// error"), but the system's reason is still in errno, cleared before the call.
+StoreError writeFailure(const QString &path, const QFileDevice &file, int reason)
+{
+    if (reason != 0)
+        return StoreError::fromErrno(kWriteAction, path, reason);
+    return StoreError{kWriteAction, path, file.errorString()};
+}
+
 int fsyncRetrying(int fd)
 {
     int result;
@@ -71,8 +81,9 @@ MaybeError AtomicFileWriter::write(const char *bytes, qint64 length)
         return m_error;
     if (!m_opened)
         return fail(StoreError{kWriteAction, m_path, QStringLiteral("the file was not opened")});
+    errno = 0;
     if (m_file.write(bytes, length) != length)
-        return fail(StoreError{kWriteAction, m_path, m_file.errorString()});
+        return fail(writeFailure(m_path, m_file, errno));
     return std::nullopt;
 }
 
@@ -91,8 +102,9 @@ MaybeError AtomicFileWriter::commit()
         return fail(StoreError{kWriteAction, m_path, QStringLiteral("the file was not opened")});
 
     // QSaveFile buffers, and a full disk often shows only when the buffer goes out.
+    errno = 0;
     if (!m_file.flush())
-        return fail(StoreError{kWriteAction, m_path, m_file.errorString()});
+        return fail(writeFailure(m_path, m_file, errno));
     // QSaveFile syncs on commit too but ignores the result; a failed sync means the data
     // may never reach the disk, so it must stop the rename.
     if (fsyncRetrying(m_file.handle()) != 0)
@@ -102,6 +114,7 @@ MaybeError AtomicFileWriter::commit()
         return m_error;
     }
     m_opened = false;
+    m_replaced = true;
 
     // The rename lives in the folder; without this sync a power cut can bring the old
     // name back even though the program had gone on to use the new version.

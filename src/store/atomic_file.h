@@ -36,6 +36,9 @@ public:
     // rename, when the name already holds the new version; every earlier one means the
     // old version is untouched.
     MaybeError commit();
+    // True once the rename is done: the name holds the new version, even when commit()
+    // went on to fail syncing the folder.
+    bool replaced() const { return m_replaced; }
 
 private:
     MaybeError fail(StoreError error);
@@ -44,6 +47,7 @@ private:
     QSaveFile m_file;
     MaybeError m_error;
     bool m_opened = false;
+    bool m_replaced = false;
 };
 
 // Replaces the whole of `path` with `bytes` through AtomicFileWriter.

@@ -1,8 +1,12 @@
 #include "crash_operations.h"
 
+#include "editor/sort_file.h"
 #include "store/atomic_file.h"
 
 #include <QDir>
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -47,6 +51,75 @@ MaybeError rewriteReversed(const QString &folder, const std::function<void()> &s
     return state.Files.open(state.FileNo, state.DataPath);
 }
 
+// Where the two keys of the list lie in a record, and how wide they are.
+constexpr qsizetype kBookAt = 2;
+constexpr qsizetype kBookWidth = 15;
+constexpr qsizetype kTopicAt = 421;
+constexpr qsizetype kTopicWidth = 50;
+
+QList<QByteArray> splitRecords(const QByteArray &list)
+{
+    QList<QByteArray> records;
+    for (qsizetype at = 0; at + kRecord <= list.size(); at += kRecord)
+        records.append(list.mid(at, kRecord));
+    return records;
+}
+
+// The order the list is kept in, for lists whose keys are plain ASCII below "zz" (the
+// crash test's list is made so): keys ascending byte by byte over the field's full width,
+// equal keys last record first. Bytes below 128 are their own character codes, so a byte
+// order is the character order there; any other key stops the test rather than pass for
+// a check.
+QByteArray sortedList(const QList<QByteArray> &records, qsizetype keyAt, qsizetype width)
+{
+    for (const QByteArray &record : records) {
+        const QByteArray key = record.mid(keyAt, width);
+        if (std::any_of(key.begin(), key.end(), [](char c) { return static_cast<uchar>(c) >= 128; })
+            || key.left(2) >= QByteArrayLiteral("zz"))
+            qFatal("the crash test's model only knows ASCII keys below \"zz\"");
+    }
+    std::vector<qsizetype> order(static_cast<size_t>(records.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int c = records[a].mid(keyAt, width).compare(records[b].mid(keyAt, width));
+        return c != 0 ? c < 0 : a > b;
+    });
+    QByteArray out;
+    for (qsizetype index : order)
+        out += records[index];
+    return out;
+}
+
+// The record Add appends, written out byte by byte: hidden number 0, "Acts" 2:38, a text
+// and the topic "Repentance", each text filled with blanks to its width.
+QByteArray addedRecordBytes()
+{
+    QByteArray bytes(kRecord, ' ');
+    const auto put = [&bytes](qsizetype at, const QByteArray &text) { bytes.replace(at, text.size(), text); };
+    put(0, QByteArray("\x00\x00", 2));
+    put(kBookAt, "Acts");
+    put(17, QByteArray("\x02\x00\x26\x00", 4));
+    put(21, "Repent, and be baptized every one of you.");
+    put(kTopicAt, "Repentance");
+    return bytes;
+}
+
+// The record Delete removes: one in the middle, so records on both sides of it move.
+constexpr qint32 kDeletedRecord = 777;
+
+// Runs one of the editor's rewrites on the list as start-up left it, with the sort key
+// the user last chose.
+MaybeError runEdit(const QString &folder, const std::function<void()> &started, const QString &sortKey,
+                   const std::function<MaybeError(StoreState &)> &edit)
+{
+    StoreState state;
+    if (MaybeError error = openLikeStartUp(folder, state))
+        return error;
+    state.SortKey = sortKey;
+    started();
+    return edit(state);
+}
+
 } // namespace
 
 MaybeError openLikeStartUp(const QString &folder, StoreState &state)
@@ -67,9 +140,45 @@ MaybeError openLikeStartUp(const QString &folder, StoreState &state)
 
 const std::vector<CrashOperation> &crashOperations()
 {
-    // Sort Book, Sort Topic, Add and Delete join this list, each with its share of kills.
+    const QString scratch = QStringLiteral("Tmp.Tmp");
     static const std::vector<CrashOperation> operations = {
-        {QStringLiteral("rewrite"), 1, reversedRecords, rewriteReversed},
+        {QStringLiteral("rewrite"), 1, reversedRecords, rewriteReversed, QString()},
+        {QStringLiteral("sort-book"), 1,
+         [](const QByteArray &before) { return sortedList(splitRecords(before), kBookAt, kBookWidth); },
+         [](const QString &folder, const std::function<void()> &started) {
+             return runEdit(folder, started, QStringLiteral("book"), [](StoreState &state) { return SortFile(state); });
+         },
+         scratch},
+        {QStringLiteral("sort-topic"), 1,
+         [](const QByteArray &before) { return sortedList(splitRecords(before), kTopicAt, kTopicWidth); },
+         [](const QString &folder, const std::function<void()> &started) {
+             return runEdit(folder, started, QStringLiteral("topic"), [](StoreState &state) { return SortFile(state); });
+         },
+         scratch},
+        // The first add after start-up sorts by topic: no sort key has been chosen yet.
+        {QStringLiteral("add"), 1,
+         [](const QByteArray &before) {
+             return sortedList(splitRecords(before) << addedRecordBytes(), kTopicAt, kTopicWidth);
+         },
+         [](const QString &folder, const std::function<void()> &started) {
+             const QByteArray bytes = addedRecordBytes();
+             const VerseRecord record = VerseRecord::decode(std::span<const uchar, VerseRecord::Size>(
+                 reinterpret_cast<const uchar *>(bytes.constData()), VerseRecord::Size));
+             return runEdit(folder, started, QString(),
+                            [&record](StoreState &state) { return addRecord(state, record); });
+         },
+         scratch},
+        {QStringLiteral("delete"), 1,
+         [](const QByteArray &before) {
+             QList<QByteArray> records = splitRecords(before);
+             records.removeAt(kDeletedRecord - 1);
+             return sortedList(records, kBookAt, kBookWidth);
+         },
+         [](const QString &folder, const std::function<void()> &started) {
+             return runEdit(folder, started, QStringLiteral("book"),
+                            [](StoreState &state) { return deleteRecord(state, kDeletedRecord); });
+         },
+         scratch},
     };
     return operations;
 }

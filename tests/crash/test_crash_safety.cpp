@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -171,6 +172,17 @@ int main(int argc, char *argv[])
     for (const CrashOperation &operation : crashOperations()) {
         const QByteArray after = operation.expected(before);
         Tally tally;
+        // The scratch file is written before the list is put in place, in one pass from its
+        // start; it starts out missing here. `complete`: it must hold the whole new list.
+        const auto scratchHolds = [&](const QString &folder, const QByteArray &list, bool complete) {
+            if (operation.scratch.isEmpty())
+                return true;
+            const QString path = QDir(folder).filePath(operation.scratch);
+            if (!QFileInfo::exists(path))
+                return !complete;
+            const QByteArray scratch = readFileBytes(path);
+            return complete ? scratch == list : list.startsWith(scratch);
+        };
         const auto report = [&](const QString &folder, const char *what) {
             ++tally.failures;
             std::printf("FAIL %s, run %d: %s; folder holds %s\n", qPrintable(operation.name), run, what,
@@ -192,6 +204,8 @@ int main(int argc, char *argv[])
                 report(folder, "the operation failed without a kill");
             else if (readFileBytes(QDir(folder).filePath(QStringLiteral("Pellan.Dat"))) != after)
                 report(folder, "the operation left the wrong list");
+            else if (!scratchHolds(folder, after, true))
+                report(folder, "the scratch file does not hold the new list");
             durations.push_back(outcome.nanoseconds);
             QDir(folder).removeRecursively();
         }
@@ -213,6 +227,8 @@ int main(int argc, char *argv[])
                     report(folder, "the operation failed without a kill");
                 else if (readFileBytes(file) != after)
                     report(folder, "the operation left the wrong list");
+                else if (!scratchHolds(folder, after, true))
+                    report(folder, "the scratch file does not hold the new list");
                 QDir(folder).removeRecursively();
                 continue;
             }
@@ -228,16 +244,19 @@ int main(int argc, char *argv[])
             // complete copy of the new list beside the intact list: counted, not failed.
             const QString prefix = QStringLiteral("Pellan.Dat.");
             const bool onlyTemporaries = std::all_of(names.begin(), names.end(), [&](const QString &entry) {
-                return entry == QLatin1String("Pellan.Dat")
+                return entry == QLatin1String("Pellan.Dat") || (entry == operation.scratch && !entry.isEmpty())
                     || (entry.startsWith(prefix) && entry.size() == prefix.size() + 6
                         && readFileBytes(QDir(folder).filePath(entry)) == after);
             });
-            if (names.size() > 1 && onlyTemporaries)
+            if (onlyTemporaries
+                && std::any_of(names.begin(), names.end(), [&](const QString &e) { return e.startsWith(prefix); }))
                 ++tally.leftovers;
             if (left != before && left != after)
                 report(folder, "the list is neither the old one nor the new one");
             else if (!names.contains(QStringLiteral("Pellan.Dat")) || !onlyTemporaries)
                 report(folder, "files other than the list were left");
+            else if (!scratchHolds(folder, after, left == after))
+                report(folder, "the scratch file holds more or other than the new list");
             else if (!nextStartReads(file, left))
                 report(folder, "the next start does not read the list");
             else
