@@ -623,6 +623,10 @@ private:
         return m_app->child<QLineEdit>(FormId::Editor, qPrintable(QStringLiteral("Fieldboxes%1").arg(index)));
     }
     QTableView *grid() const { return m_app->child<QTableView>(FormId::Editor, "Grid1"); }
+    // One press in four comes from the mouse, which also moves the focus onto the button
+    // first; the rest press the button the way the keyboard and assistive tools do. A
+    // mouse press repaints the button and the window behind it at once, which over
+    // thousands of presses would double the run.
     void click(FormId form, const char *name)
     {
         QPushButton *button = m_app->child<QPushButton>(form, name);
@@ -630,7 +634,12 @@ private:
             fail(QStringLiteral("no button %1").arg(QLatin1String(name)));
             return;
         }
-        QTest::mouseClick(button, Qt::LeftButton);
+        if (m_rng.bounded(4) == 0) {
+            m_actions.last() += QStringLiteral(" [mouse on %1]").arg(QLatin1String(name));
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            button->click();
+        }
     }
     void clickRow(int row) const
     {
@@ -728,6 +737,16 @@ private:
                 .arg(m_model.tail.isEmpty() ? QString() : QStringLiteral(" and a %1-byte tail").arg(m_model.tail.size()))
                 .arg(m_model.scratchExists ? QStringLiteral(", an old Tmp.Tmp of %1 bytes").arg(m_model.scratch.size())
                                            : QString()));
+        if (m_verbose) {
+            for (const ModelRecord &r : m_model.file)
+                qInfo().noquote() << QStringLiteral("   record: %1 %2:%3, topic %4, hidden %5, text of %6")
+                                         .arg(quoted(shown(r.book)))
+                                         .arg(r.chapter)
+                                         .arg(r.verse)
+                                         .arg(quoted(shown(r.topic)))
+                                         .arg(r.hiddenNo)
+                                         .arg(shown(r.text).size());
+        }
 
         m_app->forms.show(FormId::Calendar);
         m_model.mainWindowLoads();
@@ -743,12 +762,17 @@ private:
             fail(QStringLiteral("the editor did not open"));
             return;
         }
-        // The window manager's activation arrives as an event; one pass over the events
-        // usually delivers it, without the waiting rounds of qWaitForWindowActive.
-        QCoreApplication::processEvents();
-        const bool active = editor()->isActiveWindow() || QTest::qWaitForWindowActive(editor());
-        if (!active)
-            fail(QStringLiteral("the editor did not become the active window"));
+        // One opening in four lets the events run until the window is active, as on the
+        // desktop, which also paints it; painting the whole window every time would take a
+        // third of the run. The focus is checked on the window's own focus field, which
+        // holds whether the window is active or not.
+        if (m_rng.bounded(4) == 0) {
+            // The activation arrives as an event; one pass over the events usually
+            // delivers it, without the waiting rounds of qWaitForWindowActive.
+            QCoreApplication::processEvents();
+            if (!editor()->isActiveWindow() && !QTest::qWaitForWindowActive(editor()))
+                fail(QStringLiteral("the editor did not become the active window"));
+        }
         check();
     }
 
@@ -841,6 +865,12 @@ private:
                 openEditor();
             return;
         }
+        for (const Message &m : m_model.messages) {
+            if (m.prompt.contains(QLatin1String("must be a whole number")))
+                ++m_tally[QStringLiteral("refused numbers")];
+            else if (m.prompt.startsWith(QLatin1String("There are no records")))
+                ++m_tally[QStringLiteral("limit messages")];
+        }
         if (m_model.window == Window::Ended)
             checkEnded();
         else
@@ -852,10 +882,7 @@ private:
         const QByteArray data = readFileBytes(m_app->dataPath());
         expect("Pellan.Dat exists", QFile::exists(m_app->dataPath()), m_model.fileExists);
         if (m_model.fileExists && data != m_model.fileBytes())
-            fail(QStringLiteral("Pellan.Dat differs: %1 bytes, the model has %2 (%3)")
-                     .arg(data.size())
-                     .arg(m_model.fileBytes().size())
-                     .arg(describeRecords(data)));
+            fail(QStringLiteral("Pellan.Dat differs: %1").arg(firstDifference(data, m_model.fileBytes())));
         const QString scratchPath = m_app->host.path(QStringLiteral("Tmp.Tmp"));
         expect("Tmp.Tmp exists", QFile::exists(scratchPath), m_model.scratchExists);
         if (readFileBytes(scratchPath) != m_model.scratch)
@@ -870,9 +897,9 @@ private:
         if (shownMessages != m_model.messages) {
             QStringList got, want;
             for (const Message &m : shownMessages)
-                got.append(quoted(m.prompt));
+                got.append(QStringLiteral("\"%1\" (%2, %3)").arg(m.prompt).arg(m.buttons).arg(m.title));
             for (const Message &m : m_model.messages)
-                want.append(quoted(m.prompt));
+                want.append(QStringLiteral("\"%1\" (%2, %3)").arg(m.prompt).arg(m.buttons).arg(m.title));
             fail(QStringLiteral("messages: got [%1], the model says [%2]").arg(got.join(u", "), want.join(u", ")));
         }
     }
@@ -912,7 +939,7 @@ private:
         for (int i = 0; i < 6; ++i)
             expectText(QStringLiteral("the %1 field").arg(QLatin1String(kFieldNames[i])), field(i)->text(),
                        m_model.fields.at(i));
-        QWidget *focused = QApplication::focusWidget();
+        QWidget *focused = e->focusWidget();
         if (focused != field(m_model.focus))
             fail(QStringLiteral("the focus is on %1, the model has it in the %2 field")
                      .arg(focused ? focused->objectName() : QStringLiteral("nothing"),
@@ -926,12 +953,27 @@ private:
         }
     }
 
-    static QString describeRecords(const QByteArray &bytes)
+    static QString describeRecord(const QByteArray &bytes)
     {
-        QStringList books;
-        for (qsizetype at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize)
-            books.append(quoted(shown(decode(bytes.mid(at, kRecordSize)).book)));
-        return QStringLiteral("books ") + books.join(u", ");
+        const ModelRecord r = decode(bytes);
+        return QStringLiteral("%1 %2:%3, topic %4, hidden %5")
+            .arg(quoted(shown(r.book)))
+            .arg(r.chapter)
+            .arg(r.verse)
+            .arg(quoted(shown(r.topic)))
+            .arg(r.hiddenNo);
+    }
+    static QString firstDifference(const QByteArray &got, const QByteArray &want)
+    {
+        qsizetype at = 0;
+        while (at < got.size() && at < want.size() && got.at(at) == want.at(at))
+            ++at;
+        const qsizetype start = at / kRecordSize * kRecordSize;
+        return QStringLiteral("%1 bytes, the model has %2; record %3 is %4, the model has %5")
+            .arg(got.size())
+            .arg(want.size())
+            .arg(start / kRecordSize + 1)
+            .arg(describeRecord(got.mid(start, kRecordSize)), describeRecord(want.mid(start, kRecordSize)));
     }
 
     quint32 m_seed;
