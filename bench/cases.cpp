@@ -4,5 +4,10 @@ std::vector<BenchCase> benchCases()
 {
     return {
         startUpStoreCase(),
+        sortFileCase(),
+        selectionSortCase(),
+        editorLoadCase(),
+        addRecordCase(),
+        deleteRecordCase(),
     };
 }
