@@ -9,5 +9,6 @@ std::vector<BenchCase> benchCases()
         editorLoadCase(),
         addRecordCase(),
         deleteRecordCase(),
+        printListCase(),
     };
 }

@@ -10,6 +10,7 @@ BenchCase selectionSortCase();
 BenchCase editorLoadCase();
 BenchCase addRecordCase();
 BenchCase deleteRecordCase();
+BenchCase printListCase();
 
 // Workloads other cases measure themselves against.
 
