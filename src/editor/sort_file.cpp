@@ -98,6 +98,11 @@ void permute(QByteArray &records, const std::vector<qint32> &order)
                 std::memcpy(at(to), held.data(), kRecordSize);
                 break;
             }
+            // The next record of the cycle is known now; asking for it early hides
+            // the wait for memory behind this copy.
+            const uchar *next = at(order[static_cast<std::size_t>(from)]);
+            for (std::size_t line = 0; line < kRecordSize; line += 64)
+                __builtin_prefetch(next + line);
             std::memcpy(at(to), at(from), kRecordSize);
             to = from;
         }
@@ -197,8 +202,14 @@ std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field)
     std::unordered_map<std::string_view, qint32> groupOf;
     std::vector<const uchar *> distinct;
     std::vector<qint32> group(count);
+    // The keys lie a record apart, farther than the processor fetches ahead by itself.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < count; ++i) {
         const uchar *key = records.data() + i * kRecordSize + keyOffset(field);
+        if (i + kAhead < count) {
+            __builtin_prefetch(key + kAhead * kRecordSize);
+            __builtin_prefetch(key + kAhead * kRecordSize + width - 1);
+        }
         const auto [at, added] = groupOf.try_emplace(
             std::string_view(reinterpret_cast<const char *>(key), width), static_cast<qint32>(distinct.size()));
         if (added)
