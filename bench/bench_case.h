@@ -36,6 +36,14 @@ struct BenchCase {
     std::vector<qint32> sizes = standardSizes();
     // The largest ratio allowed, by list size; a size without a bar is reported only.
     std::map<qint32, double> bars;
+    // Bars on how the case's own time grows with the list: ours at `records` over ours at
+    // `base`, both measured in this run, at most `bar`. Each makes one more row.
+    struct ScaleBar {
+        qint32 records;
+        qint32 base;
+        double bar;
+    };
+    std::vector<ScaleBar> scaleBars;
     // An extra figure for the row's last column, e.g. a speed-up or pages per second.
     std::function<std::string(const RowFigures &)> note;
 

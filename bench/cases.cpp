@@ -4,5 +4,11 @@ std::vector<BenchCase> benchCases()
 {
     return {
         startUpStoreCase(),
+        sortFileCase(),
+        selectionSortCase(),
+        editorLoadCase(),
+        addRecordCase(),
+        deleteRecordCase(),
+        printListCase(),
     };
 }

@@ -5,6 +5,12 @@
 // One function per case. A new case is a function here, its file in bench/, and one line
 // in benchCases().
 BenchCase startUpStoreCase();
+BenchCase sortFileCase();
+BenchCase selectionSortCase();
+BenchCase editorLoadCase();
+BenchCase addRecordCase();
+BenchCase deleteRecordCase();
+BenchCase printListCase();
 
 // Workloads other cases measure themselves against.
 
@@ -13,3 +19,5 @@ void startUpStoreWork(benchmark::State &state, const VerseList &list);
 // One buffered sequential read of the whole data file: the floor for anything that has to
 // look at every record.
 void bufferedSequentialRead(benchmark::State &state, const VerseList &list);
+// SortFile on a copy of the list, put back between timings.
+void sortFileWork(benchmark::State &state, const VerseList &list);

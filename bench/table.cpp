@@ -140,6 +140,25 @@ bool TableReporter::printTable(std::ostream &out, Style style) const
                             formatSeconds(figures.reference), hasRatio ? formatRatio(ratio) : "-",
                             bar != bench.bars.end() ? "<= " + formatRatio(bar->second) : "-", result, note});
         }
+        for (const BenchCase::ScaleBar &scale : bench.scaleBars) {
+            const auto top = m_samples.find({index, static_cast<int>(Side::Ours), scale.records});
+            const auto base = m_samples.find({index, static_cast<int>(Side::Ours), scale.base});
+            if (top == m_samples.end() || base == m_samples.end())
+                continue;
+            const double topTime = median(top->second.seconds);
+            const double baseTime = median(base->second.seconds);
+            const bool failed = !top->second.error.empty() || !base->second.error.empty();
+            const double ratio = baseTime > 0 ? topTime / baseTime : 0;
+            const std::string result = failed ? "ERROR" : (baseTime > 0 && ratio <= scale.bar ? "PASS" : "FAIL");
+            if (result != "PASS")
+                allPassed = false;
+            char linear[64];
+            std::snprintf(linear, sizeof linear, "ours over ours; linear is %.2fx",
+                          static_cast<double>(scale.records) / scale.base);
+            rows.push_back({bench.key, formatRecords(scale.records) + " / " + formatRecords(scale.base),
+                            formatSeconds(topTime), formatSeconds(baseTime), formatRatio(ratio),
+                            "<= " + formatRatio(scale.bar), result, linear});
+        }
     }
 
     out << "Morningquill benchmarks, " << QDate::currentDate().toString(Qt::ISODate).toStdString() << ", "

@@ -20,6 +20,9 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 const QColor kLightGrey = rgb(224, 224, 224);
@@ -336,16 +339,27 @@ void Editor::FillGrid()
 {
     StoreState &state = store();
     const qint32 count = std::max(state.RecordCount, 0);
-    std::vector<VerseGridModel::RowCells> rows;
-    rows.reserve(static_cast<std::size_t>(count));
-    for (m_currentNo = 1; m_currentNo <= count; ++m_currentNo) {
-        if (MaybeError error = state.readCurrent(m_currentNo)) {
-            report(*error);
+    constexpr qint64 size = static_cast<qint64>(VerseRecord::Size);
+    // Every record is read from the file, a read-ahead run at a time, straight into the
+    // grid's rows as stored; the grid decodes only the rows it shows.
+    const std::span<uchar> rows = m_model->storedRows(1, count);
+    for (m_currentNo = 1; m_currentNo <= count;) {
+        const Expected<std::span<const uchar>> run = state.Files.storedRun(state.FileNo, m_currentNo);
+        if (!run) {
+            report(run.error());
             break;
         }
-        rows.push_back(VerseGridModel::cellsOf(state.CurrentRecord));
+        const qint32 held = static_cast<qint32>(
+            std::min<qint64>(static_cast<qint64>(count) - m_currentNo + 1, static_cast<qint64>(run->size()) / size));
+        std::memcpy(rows.data() + (m_currentNo - 1) * size, run->data(), static_cast<std::size_t>(held * size));
+        m_currentNo += held;
     }
-    m_model->setRows(1, std::move(rows));
+    const qint32 filled = m_currentNo - 1;
+    m_model->storedRowsWritten(1, filled);
+    // The walk leaves the last record read in CurrentRecord, as reading each in turn did;
+    // it still lies in the read-ahead.
+    if (filled >= 1)
+        state.readCurrent(filled);
     for (int column = 0; column < VerseGridModel::ColumnCount; ++column)
         m_grid->setColumnWidth(column, twipsToPixels(kColumnTwips[static_cast<std::size_t>(column)]));
     m_currentNo = state.RecordCount + 1;

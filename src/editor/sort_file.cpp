@@ -5,13 +5,21 @@
 #include "store/store_state.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
-const uchar *keyOf(const VerseRecord &record, SortField field)
+constexpr std::size_t kRecordSize = VerseRecord::Size;
+
+// Where the key lies in a stored record: the book right after the two bytes of the hidden
+// number, the topic in the record's last 50 bytes.
+std::size_t keyOffset(SortField field)
 {
-    return field == SortField::Book ? record.Book.bytes().data() : record.Topic.bytes().data();
+    return field == SortField::Book ? 2 : kRecordSize - FixedText<50>::Width;
 }
 
 std::size_t keyWidth(SortField field)
@@ -30,55 +38,93 @@ bool belowZz(const uchar *key)
     return first < u'z' || (first == u'z' && cp1252::decode(key[1]) < u'z');
 }
 
-MaybeError readCounted(StoreState &state, std::vector<VerseRecord> &records)
+// The counted records as stored, one after another, with room for `spare` more. The list
+// is never decoded: a rebuild only moves whole records, and decoding every record into
+// fields and encoding it again cost more than the sort itself.
+MaybeError readCounted(StoreState &state, QByteArray &records, qint32 spare = 0)
 {
-    records.resize(static_cast<std::size_t>(std::max(state.RecordCount, 0)));
-    for (qint32 n = 1; n <= state.RecordCount; ++n) {
-        if (MaybeError error = state.Files.read(state.FileNo, n, records[static_cast<std::size_t>(n - 1)]))
-            return error;
+    const qint32 count = std::max(state.RecordCount, 0);
+    records.reserve(static_cast<qsizetype>(count + spare) * static_cast<qsizetype>(kRecordSize));
+    records.resize(static_cast<qsizetype>(count) * static_cast<qsizetype>(kRecordSize));
+    auto *out = reinterpret_cast<uchar *>(records.data());
+    for (qint32 n = 1; n <= count;) {
+        const Expected<std::span<const uchar>> run = state.Files.storedRun(state.FileNo, n);
+        if (!run)
+            return run.error();
+        const qint32 taken = static_cast<qint32>(
+            std::min<qint64>(static_cast<qint64>(run->size() / kRecordSize), count - n + 1));
+        std::memcpy(out, run->data(), static_cast<std::size_t>(taken) * kRecordSize);
+        out += static_cast<std::size_t>(taken) * kRecordSize;
+        n += taken;
     }
     return std::nullopt;
 }
 
-QByteArray encodeInOrder(const std::vector<VerseRecord> &records, const std::vector<qint32> &order)
+void encodeInto(QByteArray &records, qint32 index, const VerseRecord &record)
 {
-    QByteArray bytes(static_cast<qsizetype>(order.size() * VerseRecord::Size), Qt::Uninitialized);
-    auto *out = reinterpret_cast<uchar *>(bytes.data());
-    for (qint32 index : order) {
-        records[static_cast<std::size_t>(index)].encode(std::span<uchar, VerseRecord::Size>(out, VerseRecord::Size));
-        out += VerseRecord::Size;
-    }
-    return bytes;
+    auto *at = reinterpret_cast<uchar *>(records.data()) + static_cast<std::size_t>(index) * kRecordSize;
+    record.encode(std::span<uchar, kRecordSize>(at, kRecordSize));
 }
 
-// The scratch file gets the sorted copy over its start, record by record in place, the
-// way the list has always left it; a longer file keeps its tail. It is only ever written,
-// so a failure part way through harms nothing, but it must still stop the sort before the
-// data file is touched.
-MaybeError writeScratch(StoreState &state, const std::vector<VerseRecord> &records,
-                        const std::vector<qint32> &order)
+// Moves the records into `order` in place, one cycle of the permutation at a time, so
+// the list is never held twice.
+void permute(QByteArray &records, const std::vector<qint32> &order)
+{
+    auto *base = reinterpret_cast<uchar *>(records.data());
+    auto at = [base](qint32 index) { return base + static_cast<std::size_t>(index) * kRecordSize; };
+    std::vector<char> placed(order.size(), 0);
+    std::array<uchar, kRecordSize> held{};
+    for (qint32 start = 0; start < static_cast<qint32>(order.size()); ++start) {
+        if (placed[static_cast<std::size_t>(start)])
+            continue;
+        std::memcpy(held.data(), at(start), kRecordSize);
+        qint32 to = start;
+        for (;;) {
+            placed[static_cast<std::size_t>(to)] = 1;
+            const qint32 from = order[static_cast<std::size_t>(to)];
+            if (from == start) {
+                std::memcpy(at(to), held.data(), kRecordSize);
+                break;
+            }
+            // The next record of the cycle is known now; asking for it early hides
+            // the wait for memory behind this copy.
+            const uchar *next = at(order[static_cast<std::size_t>(from)]);
+            for (std::size_t line = 0; line < kRecordSize; line += 64)
+                __builtin_prefetch(next + line);
+            std::memcpy(at(to), at(from), kRecordSize);
+            to = from;
+        }
+    }
+}
+
+// The scratch file gets the sorted copy over its start, in place, the way the list has
+// always left it; a longer file keeps its tail. It is only ever written, so a failure part
+// way through harms nothing, but it must still stop the sort before the data file is
+// touched. It opens as a record file, so a folder or a pipe under its name is refused.
+MaybeError writeScratch(StoreState &state, const QByteArray &bytes)
 {
     const Expected<qint16> scratch = state.Files.OpenRecordFile(state.TempPath, 2, VerseRecord::Size);
     if (!scratch)
         return scratch.error();
-    MaybeError error;
-    for (std::size_t i = 0; i < order.size() && !error; ++i)
-        error = state.Files.write(*scratch, static_cast<qint32>(i + 1), records[static_cast<std::size_t>(order[i])]);
+    const MaybeError error = state.Files.writeRun(
+        *scratch, 1, std::span<const uchar>(reinterpret_cast<const uchar *>(bytes.constData()),
+                                           static_cast<std::size_t>(bytes.size())));
     state.Files.close(*scratch);
     return error;
 }
 
-MaybeError rebuildSorted(StoreState &state, const std::vector<VerseRecord> &records)
+MaybeError rebuildSorted(StoreState &state, QByteArray &bytes)
 {
-    const std::vector<qint32> order = sortedOrder(records, sortFieldFor(state.SortKey));
-    const QByteArray bytes = encodeInOrder(records, order);
+    const std::span<const uchar> records(reinterpret_cast<const uchar *>(bytes.constData()),
+                                         static_cast<std::size_t>(bytes.size()));
+    permute(bytes, sortedOrder(records, sortFieldFor(state.SortKey)));
 
     // The new data file is begun first: a read-only list or folder is refused before the
     // scratch file is touched.
     AtomicFileWriter data(state.DataPath);
     MaybeError error = data.open();
     if (!error)
-        error = writeScratch(state, records, order);
+        error = writeScratch(state, bytes);
     if (!error)
         error = data.write(bytes);
     if (!error)
@@ -91,7 +137,7 @@ MaybeError rebuildSorted(StoreState &state, const std::vector<VerseRecord> &reco
 
     // The handle still reads the old file, which the rename has unlinked.
     state.Files.close(state.FileNo);
-    state.RecordCount = static_cast<qint32>(records.size());
+    state.RecordCount = static_cast<qint32>(bytes.size() / static_cast<qsizetype>(kRecordSize));
     const Expected<qint16> reopened = state.Files.OpenRecordFile(state.DataPath, 2, VerseRecord::Size);
     if (!reopened)
         return reopened.error();
@@ -99,10 +145,10 @@ MaybeError rebuildSorted(StoreState &state, const std::vector<VerseRecord> &reco
     return std::nullopt;
 }
 
-void applyEdit(std::vector<VerseRecord> &records, const std::optional<RecordEdit> &edit)
+void applyEdit(QByteArray &records, const std::optional<RecordEdit> &edit)
 {
-    if (edit && edit->recordNo >= 1 && edit->recordNo <= static_cast<qint64>(records.size()))
-        records[static_cast<std::size_t>(edit->recordNo - 1)] = edit->record;
+    if (edit && edit->recordNo >= 1 && edit->recordNo <= records.size() / static_cast<qsizetype>(kRecordSize))
+        encodeInto(records, edit->recordNo - 1, edit->record);
 }
 
 } // namespace
@@ -112,29 +158,65 @@ SortField sortFieldFor(const QString &sortKey)
     return sortKey == u"book" ? SortField::Book : SortField::Topic;
 }
 
-std::vector<qint32> sortedOrder(const std::vector<VerseRecord> &records, SortField field)
+std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field)
 {
+    // A list has few distinct keys (the books of the canon, a user's topics), each shared
+    // by many records, and comparing two equal keys means reading both to the end. So
+    // each distinct key is found once, only those are sorted, and the records are then
+    // dealt into their keys' places, last record first so equal keys go that way.
     const std::size_t width = keyWidth(field);
-    std::vector<char> early(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-        early[i] = belowZz(keyOf(records[i], field)) ? 1 : 0;
+    const std::size_t count = records.size() / kRecordSize;
+    std::unordered_map<std::string_view, qint32> groupOf;
+    std::vector<const uchar *> distinct;
+    std::vector<qint32> group(count);
+    // The keys lie a record apart, farther than the processor fetches ahead by itself.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < count; ++i) {
+        const uchar *key = records.data() + i * kRecordSize + keyOffset(field);
+        if (i + kAhead < count) {
+            __builtin_prefetch(key + kAhead * kRecordSize);
+            __builtin_prefetch(key + kAhead * kRecordSize + width - 1);
+        }
+        const auto [at, added] = groupOf.try_emplace(
+            std::string_view(reinterpret_cast<const char *>(key), width), static_cast<qint32>(distinct.size()));
+        if (added)
+            distinct.push_back(key);
+        group[i] = at->second;
+    }
 
-    std::vector<qint32> order(records.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
-        const auto ia = static_cast<std::size_t>(a);
-        const auto ib = static_cast<std::size_t>(b);
-        if (early[ia] != early[ib])
-            return early[ia] > early[ib];
-        const int c = textcodec::compare(keyOf(records[ia], field), keyOf(records[ib], field), width);
-        return c != 0 ? c < 0 : a > b;
+    std::vector<qint32> keyOrder(distinct.size());
+    std::iota(keyOrder.begin(), keyOrder.end(), 0);
+    std::sort(keyOrder.begin(), keyOrder.end(), [&](qint32 a, qint32 b) {
+        const uchar *ka = distinct[static_cast<std::size_t>(a)];
+        const uchar *kb = distinct[static_cast<std::size_t>(b)];
+        const bool earlyA = belowZz(ka);
+        const bool earlyB = belowZz(kb);
+        if (earlyA != earlyB)
+            return earlyA;
+        return textcodec::compare(ka, kb, width) < 0;
     });
+
+    // Where each key's run of records starts in the new order.
+    std::vector<qint32> runStart(distinct.size() + 1, 0);
+    std::vector<qint32> place(distinct.size());
+    for (std::size_t rank = 0; rank < keyOrder.size(); ++rank)
+        place[static_cast<std::size_t>(keyOrder[rank])] = static_cast<qint32>(rank);
+    for (qint32 g : group)
+        ++runStart[static_cast<std::size_t>(place[static_cast<std::size_t>(g)]) + 1];
+    for (std::size_t rank = 1; rank < runStart.size(); ++rank)
+        runStart[rank] += runStart[rank - 1];
+
+    std::vector<qint32> order(count);
+    for (std::size_t i = count; i-- > 0;) {
+        qint32 &next = runStart[static_cast<std::size_t>(place[static_cast<std::size_t>(group[i])])];
+        order[static_cast<std::size_t>(next++)] = static_cast<qint32>(i);
+    }
     return order;
 }
 
 MaybeError SortFile(StoreState &state, const std::optional<RecordEdit> &edit)
 {
-    std::vector<VerseRecord> list;
+    QByteArray list;
     if (MaybeError error = readCounted(state, list))
         return error;
     applyEdit(list, edit);
@@ -143,11 +225,12 @@ MaybeError SortFile(StoreState &state, const std::optional<RecordEdit> &edit)
 
 MaybeError addRecord(StoreState &state, const VerseRecord &record, const std::optional<RecordEdit> &edit)
 {
-    std::vector<VerseRecord> list;
-    if (MaybeError error = readCounted(state, list))
+    QByteArray list;
+    if (MaybeError error = readCounted(state, list, 1))
         return error;
     applyEdit(list, edit);
-    list.push_back(record);
+    list.resize(list.size() + static_cast<qsizetype>(kRecordSize));
+    encodeInto(list, static_cast<qint32>(list.size() / static_cast<qsizetype>(kRecordSize)) - 1, record);
     return rebuildSorted(state, list);
 }
 
@@ -156,9 +239,10 @@ MaybeError deleteRecord(StoreState &state, qint32 recordNo)
     if (recordNo < 1 || recordNo > state.RecordCount)
         return StoreError{QStringLiteral("delete a record of"), state.DataPath,
                           QStringLiteral("record %1 does not exist").arg(recordNo)};
-    std::vector<VerseRecord> list;
+    QByteArray list;
     if (MaybeError error = readCounted(state, list))
         return error;
-    list.erase(list.begin() + (recordNo - 1));
+    list.remove(static_cast<qsizetype>(recordNo - 1) * static_cast<qsizetype>(kRecordSize),
+                static_cast<qsizetype>(kRecordSize));
     return rebuildSorted(state, list);
 }

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 struct StoreState;
@@ -37,13 +38,14 @@ struct RecordEdit {
 enum class SortField { Book, Topic };
 SortField sortFieldFor(const QString &sortKey);
 
-// The order the list is kept in, as positions into `records` (0 for record 1). Keys go
+// The order the list is kept in, as positions into `records`, the stored records one
+// after another (0 for record 1). Keys go
 // ascending by character code over the field's full width, trailing blanks included, so
 // a blank comes before letters and digits and every capital before every small letter.
 // Equal keys go last record first, so each further sort flips them again. Keys at or
 // above "zz" (starting with "zz", with "{" or a character of the upper half) come after
 // all others, ordered by the same rule.
-std::vector<qint32> sortedOrder(const std::vector<VerseRecord> &records, SortField field);
+std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field);
 
 // Sorts the counted records by the store's SortKey.
 MaybeError SortFile(StoreState &state, const std::optional<RecordEdit> &edit = std::nullopt);

@@ -3,15 +3,21 @@
 #include "host/layout.h"
 #include "store/verse_record.h"
 
+#include <algorithm>
+
+namespace {
+constexpr std::size_t kRecordSize = VerseRecord::Size;
+}
+
 VerseGridModel::VerseGridModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_rows(DesignRows)
+    , m_filled(DesignRows, 0)
 {
 }
 
 int VerseGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_filled.size());
 }
 
 int VerseGridModel::columnCount(const QModelIndex &parent) const
@@ -25,7 +31,7 @@ QVariant VerseGridModel::data(const QModelIndex &index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole)
         return {};
-    const QString &cell = m_rows[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
+    const QString cell = this->cell(static_cast<std::size_t>(index.row()), index.column());
     // The full verse text rarely fits its column; the tooltip shows it whole.
     if (role == Qt::ToolTipRole)
         return index.column() == 3 && !cell.isEmpty() ? QVariant(cell) : QVariant();
@@ -38,24 +44,67 @@ VerseGridModel::RowCells VerseGridModel::cellsOf(const VerseRecord &record)
             shownText(record.Text.trimmed()), shownText(record.Topic.trimmed())};
 }
 
-void VerseGridModel::setRows(qint32 first, std::vector<RowCells> rows)
+QString VerseGridModel::cell(std::size_t row, int column) const
 {
-    if (rows.empty() || first < 0)
-        return;
-    const std::size_t last = static_cast<std::size_t>(first) + rows.size() - 1;
-    if (last >= m_rows.size()) {
-        beginInsertRows(QModelIndex(), static_cast<int>(m_rows.size()), static_cast<int>(last));
-        m_rows.resize(last + 1);
+    if (!m_filled[row])
+        return {};
+    const auto *stored = reinterpret_cast<const uchar *>(m_stored.constData()) + (row - 1) * kRecordSize;
+    const VerseRecord record = VerseRecord::decode(std::span<const uchar, kRecordSize>(stored, kRecordSize));
+    switch (column) {
+    case 0:
+        return shownText(record.Book.trimmed());
+    case 1:
+        return QString::number(record.Chapter);
+    case 2:
+        return QString::number(record.Verse);
+    case 3:
+        return shownText(record.Text.trimmed());
+    default:
+        return shownText(record.Topic.trimmed());
+    }
+}
+
+VerseGridModel::RowCells VerseGridModel::row(qint32 row) const
+{
+    RowCells cells;
+    if (row < 0 || static_cast<std::size_t>(row) >= m_filled.size())
+        return cells;
+    for (int column = 0; column < ColumnCount; ++column)
+        cells[static_cast<std::size_t>(column)] = cell(static_cast<std::size_t>(row), column);
+    return cells;
+}
+
+std::span<uchar> VerseGridModel::storedRows(qint32 first, qint32 count)
+{
+    if (first < 1 || count <= 0)
+        return {};
+    const std::size_t last = static_cast<std::size_t>(first) + static_cast<std::size_t>(count) - 1;
+    if (last >= m_filled.size()) {
+        beginInsertRows(QModelIndex(), static_cast<int>(m_filled.size()), static_cast<int>(last));
+        m_filled.resize(last + 1, 0);
         endInsertRows();
     }
-    std::move(rows.begin(), rows.end(), m_rows.begin() + first);
-    emit dataChanged(index(first, 0), index(static_cast<int>(last), ColumnCount - 1), {Qt::DisplayRole});
+    // Rows 1 to `last`; the bytes a resize adds are left as they are, not cleared, since
+    // every one of them is written before its row shows it.
+    const auto needed = static_cast<qsizetype>(last * kRecordSize);
+    if (m_stored.size() < needed)
+        m_stored.resize(needed);
+    return {reinterpret_cast<uchar *>(m_stored.data()) + static_cast<std::size_t>(first - 1) * kRecordSize,
+            static_cast<std::size_t>(count) * kRecordSize};
+}
+
+void VerseGridModel::storedRowsWritten(qint32 first, qint32 count)
+{
+    if (first < 1 || count <= 0 || static_cast<std::size_t>(first + count - 1) >= m_filled.size())
+        return;
+    std::fill(m_filled.begin() + first, m_filled.begin() + first + count, char(1));
+    emit dataChanged(index(first, 0), index(first + count - 1, ColumnCount - 1), {Qt::DisplayRole});
 }
 
 void VerseGridModel::clearRow(qint32 row)
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
+    if (row < 0 || static_cast<std::size_t>(row) >= m_filled.size())
         return;
-    m_rows[static_cast<std::size_t>(row)] = RowCells{};
+    m_filled[static_cast<std::size_t>(row)] = 0;
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::DisplayRole});
 }

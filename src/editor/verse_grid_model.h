@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QString>
 
 #include <array>
+#include <span>
 #include <vector>
 
 struct VerseRecord;
@@ -14,6 +16,10 @@ struct VerseRecord;
 //
 // Rows are only ever written by the editor: a row keeps what it held until it is written
 // again or cleared, so a list that shrinks must clear its old last row itself.
+//
+// A row holds its record as stored, 471 bytes, and its cells are decoded when the view
+// asks for them: the view only ever asks for the rows on screen, and decoding every
+// record of a long list into five texts up front cost many times more than reading it.
 class VerseGridModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -29,13 +35,21 @@ public:
 
     // The five cells a record shows: book, chapter, verse, text and topic, texts trimmed.
     static RowCells cellsOf(const VerseRecord &record);
-    // Writes `rows` into rows `first` onwards, adding rows when the list has outgrown the
-    // grid.
-    void setRows(qint32 first, std::vector<RowCells> rows);
+    // The bytes of rows `first` (1 or more) to `first + count - 1`, adding rows when the
+    // list has outgrown the grid, for the caller to write stored records into, one after
+    // another. The rows show what was written once storedRowsWritten() says so; the
+    // editor reads the file straight into them, with no copy of the list in between.
+    std::span<uchar> storedRows(qint32 first, qint32 count);
+    void storedRowsWritten(qint32 first, qint32 count);
     // Empties the five cells of one row.
     void clearRow(qint32 row);
-    const RowCells &row(qint32 row) const { return m_rows.at(static_cast<std::size_t>(row)); }
+    RowCells row(qint32 row) const;
 
 private:
-    std::vector<RowCells> m_rows;
+    QString cell(std::size_t row, int column) const;
+
+    // The stored records of rows 1 onwards, one after another, as far as any row was
+    // written; and whether each row holds a record.
+    QByteArray m_stored;
+    std::vector<char> m_filled;
 };

@@ -269,3 +269,18 @@ MaybeError RecordFiles::write(qint16 number, qint32 recordNo, const VerseRecord 
     [[maybe_unused]] const int cut = ::ftruncate(file->fd, oldSize);
     return StoreError::fromErrno(QStringLiteral("write to"), file->path, reason);
 }
+
+MaybeError RecordFiles::writeRun(qint16 number, qint32 firstRecord, std::span<const uchar> bytes)
+{
+    OpenFile *file = find(number);
+    if (!file)
+        return StoreError{QStringLiteral("write to"), QString(), notOpenReason(number)};
+    if (firstRecord < 1)
+        return StoreError{QStringLiteral("write to"), file->path,
+                          QStringLiteral("record %1 does not exist").arg(firstRecord)};
+    file->cache.clear();
+    file->cacheOffset = -1;
+    if (!pwriteAll(file->fd, bytes.data(), bytes.size(), static_cast<off_t>(offsetOf(firstRecord))))
+        return StoreError::fromErrno(QStringLiteral("write to"), file->path, errno);
+    return std::nullopt;
+}

@@ -53,6 +53,11 @@ public:
     // the disk are put back and a file lengthened by it is cut back to its old length.
     MaybeError write(qint16 number, qint32 recordNo, const VerseRecord &from);
 
+    // Writes whole records from `firstRecord` on in one go, for a file that is only ever
+    // written as a whole copy (the sort's scratch file). Unlike write(), a failure here
+    // puts nothing back.
+    MaybeError writeRun(qint16 number, qint32 firstRecord, std::span<const uchar> bytes);
+
     // The descriptor behind a number, for whole-file work that bypasses the record cache.
     int descriptor(qint16 number) const;
     // Forget any read-ahead of a file another path has changed.

@@ -1,0 +1,33 @@
+#include "bench_host.h"
+
+#include "host/printer.h"
+#include "host/qt_page_surface.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+BenchHost::BenchHost(const QString &folder)
+    : m_folder(folder)
+{
+}
+
+int BenchHost::messageBox(const QString &prompt, int, const QString &)
+{
+    messages.append(prompt);
+    return Ok;
+}
+
+QDateTime BenchHost::now()
+{
+    return QDateTime(QDate(2026, 3, 5), QTime(9, 7));
+}
+
+void BenchHost::processPendingEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+std::unique_ptr<Printer> BenchHost::openPrinter()
+{
+    return std::make_unique<Printer>(QtPageSurface::toPdf(QDir(m_folder).filePath(QStringLiteral("Pellan.pdf"))));
+}

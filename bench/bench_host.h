@@ -1,0 +1,31 @@
+#pragma once
+
+#include "host/host.h"
+
+#include <QString>
+#include <QStringList>
+
+// The desktop services for cases that drive the real windows offscreen: a fixed clock,
+// no sound, no pointer, and the PDF writer in place of a printer. A message box is not
+// shown but kept, so a case can fail when the program had something to report.
+class BenchHost final : public Host {
+public:
+    explicit BenchHost(const QString &folder);
+
+    int messageBox(const QString &prompt, int buttons, const QString &title) override;
+    QDateTime now() override;
+    void randomize() override {}
+    float rnd() override { return 0.5f; }
+    void playSound(const QString &) override {}
+    void setBusy(QWidget *, bool) override {}
+    QString programFolder() override { return m_folder; }
+    void processPendingEvents() override;
+    QSize screenSize() override { return {1280, 1024}; }
+    // Always the PDF file "Pellan.pdf" in the folder, as on a machine without a printer.
+    std::unique_ptr<Printer> openPrinter() override;
+
+    QStringList messages;
+
+private:
+    QString m_folder;
+};
