@@ -1,14 +1,14 @@
 #pragma once
 
 #include "store/store_error.h"
+#include "store/store_state.h"
 
 #include <QString>
 #include <QtGlobal>
 
-struct StoreState;
 
 // The store work of the main window, apart from its widgets: opening and counting the
-// list, and reading it through to the drawn record. The window runs exactly this at every
+// list (openDataFile, in the store), and reading it through to the drawn record. The window runs exactly this at every
 // load and at "Next Verse", and the benchmarks time the same code without a window.
 
 // The values a drawn record puts on the main window, each as stored, blanks included.
@@ -21,11 +21,6 @@ struct DrawnVerse {
     // False until the drawn record has been read; an empty list never gets there.
     bool picked = false;
 };
-
-// Closes a data file still held, takes the next free file number as FileNo, names the
-// data and scratch files and opens the data file in the current folder (creating it when
-// it is missing), then counts its records into RecordCount.
-MaybeError openDataFile(StoreState &state);
 
 // The record number a draw r (0 <= r < 1) picks from `count` records: 1 to `count`, and
 // 1 when there are none.

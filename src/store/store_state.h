@@ -24,3 +24,8 @@ struct StoreState {
     MaybeError readCurrent(qint32 recordNo) { return Files.read(FileNo, recordNo, CurrentRecord); }
     MaybeError writeCurrent(qint32 recordNo) { return Files.write(FileNo, recordNo, CurrentRecord); }
 };
+
+// Closes a data file still held, takes the next free file number as FileNo, names the
+// data and scratch files and opens the data file in the current folder (creating it when
+// it is missing), then counts its records into RecordCount.
+MaybeError openDataFile(StoreState &state);

@@ -126,16 +126,7 @@ MaybeError openLikeStartUp(const QString &folder, StoreState &state)
 {
     if (!QDir::setCurrent(folder))
         return StoreError{QStringLiteral("enter"), folder, QStringLiteral("the folder cannot be entered")};
-    state.FileNo = state.Files.nextFree();
-    state.DataPath = QStringLiteral("Pellan.Dat");
-    state.TempPath = QStringLiteral("Tmp.Tmp");
-    if (MaybeError error = state.Files.open(state.FileNo, state.DataPath))
-        return error;
-    const Expected<qint32> counted = state.Files.count(state.FileNo);
-    if (!counted)
-        return counted.error();
-    state.RecordCount = *counted;
-    return std::nullopt;
+    return openDataFile(state);
 }
 
 const std::vector<CrashOperation> &crashOperations()
