@@ -1,5 +1,7 @@
 #include "numeric_field.h"
 
+#include "store/verse_record.h"
+
 #include <limits>
 
 namespace {
@@ -12,18 +14,14 @@ bool isDigit(QChar c)
 
 } // namespace
 
-std::optional<qint16> fieldNumber(const QString &text)
+std::optional<qint16> fieldNumber(const QString &field)
 {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == u' ')
-        ++first;
-    while (last > first && text.at(last - 1) == u' ')
-        --last;
-    if (first == last)
+    const QStringView text = textcodec::trimBlanks(field);
+    const qsizetype last = text.size();
+    if (last == 0)
         return qint16(0);
 
-    qsizetype at = first;
+    qsizetype at = 0;
     bool negative = false;
     if (text.at(at) == u'-' || text.at(at) == u'+') {
         negative = text.at(at) == u'-';

@@ -44,6 +44,17 @@ int compare(const uchar *a, const uchar *b, std::size_t count)
     return 0;
 }
 
+QStringView trimBlanks(QStringView text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == u' ')
+        ++first;
+    while (last > first && text.at(last - 1) == u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
 } // namespace textcodec
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <array>
@@ -62,6 +63,9 @@ QString decode(const uchar *bytes, std::size_t count);
 // Writes `value` into `count` bytes: cut, or filled with blanks.
 void encodeFixed(const QString &value, uchar *bytes, std::size_t count);
 int compare(const uchar *a, const uchar *b, std::size_t count);
+// The text without its leading and trailing blanks. Only blanks count, not tabs or NUL
+// bytes: the editor trims what the user typed and what the fields were filled with.
+QStringView trimBlanks(QStringView text);
 } // namespace textcodec
 
 template <std::size_t N>
@@ -73,15 +77,7 @@ QString FixedText<N>::text() const
 template <std::size_t N>
 QString FixedText<N>::trimmed() const
 {
-    // Only blanks count here, not tabs or NUL bytes: the editor trims what the user typed.
-    QString value = text();
-    qsizetype first = 0;
-    qsizetype last = value.size();
-    while (first < last && value.at(first) == u' ')
-        ++first;
-    while (last > first && value.at(last - 1) == u' ')
-        --last;
-    return value.mid(first, last - first);
+    return textcodec::trimBlanks(text()).toString();
 }
 
 template <std::size_t N>
