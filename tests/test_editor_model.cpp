@@ -411,15 +411,22 @@ struct Model {
             --currentNo;
         showCurrentRecord();
     }
+    // The counted records, with the fields stored into the current one when they changed
+    // it; an edit of a position past the counted records is dropped by the rebuild.
+    QList<ModelRecord> countedWithEdit(const ModelRecord &fields) const
+    {
+        QList<ModelRecord> list = counted();
+        if (!(fields == saved) && currentNo >= 1 && currentNo <= recordCount)
+            list[currentNo - 1] = fields;
+        return list;
+    }
     void sort(const QString &key)
     {
         sortKey = key;
         const std::optional<ModelRecord> r = fieldsToRecord();
         if (!r)
             return;
-        QList<ModelRecord> list = counted();
-        if (!(*r == saved) && currentNo >= 1 && currentNo <= recordCount)
-            list[currentNo - 1] = *r;
+        QList<ModelRecord> list = countedWithEdit(*r);
         rebuild(list);
         fillGrid();
         showCurrentRecord();
@@ -429,9 +436,7 @@ struct Model {
         const std::optional<ModelRecord> r = fieldsToRecord();
         if (!r)
             return;
-        QList<ModelRecord> list = counted();
-        if (!(*r == saved) && currentNo >= 1 && currentNo <= recordCount)
-            list[currentNo - 1] = *r;
+        QList<ModelRecord> list = countedWithEdit(*r);
         list.append(*r);
         rebuild(list);
         fillGrid();

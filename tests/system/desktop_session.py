@@ -222,6 +222,13 @@ class Program:
         except subprocess.TimeoutExpired:
             raise Failure(f"the program did not end within {timeout} seconds\n{self.output()}")
 
+    def exit_with_enter(self, window):
+        """Presses Enter on the main window, whose EXIT has the focus, and checks the
+        program ended cleanly."""
+        self.press(window, "Return")
+        status = self.wait_for_exit()
+        check(status == 0, f"Enter on EXIT ended the program with {status}\n{self.output()}")
+
 
 class Image:
     """An RGB picture read through ImageMagick's plain PPM output."""

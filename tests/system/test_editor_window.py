@@ -143,9 +143,7 @@ def test(args, scratch):
             window = program.wait_for_window()
             program.wait_for_window_gone(EDITOR_CAPTION)
             wait_until_drawn(xvfb, window, scratch / "main.png", scale=scale)
-            program.press(window, "Return")
-            status = program.wait_for_exit()
-            check(status == 0, f"Enter on EXIT ended the program with {status}")
+            program.exit_with_enter(window)
     check(data.read_bytes() == starter, "opening the editor and returning changed the list")
 
 

@@ -23,9 +23,7 @@ def test(args, scratch):
     with Xvfb() as xvfb, Program(xvfb, [launcher], cwd=elsewhere) as program:
         window = program.wait_for_window()
         wait_until_drawn(xvfb, window, screenshot_dir(args) / "first-start-empty-list.png")
-        program.press(window, "Return")
-        status = program.wait_for_exit()
-        check(status == 0, f"Enter on EXIT ended the program with {status}\n{program.output()}")
+        program.exit_with_enter(window)
 
     data = folder / "Pellan.Dat"
     check(data.is_file(), f"no Pellan.Dat in {folder}")

@@ -86,9 +86,7 @@ def test(args, scratch):
             title = xvfb.xdotool("getwindowname", window).stdout.rstrip("\n")
             check(title == CAPTION, f"the caption is {title!r}")
             check_window(image, scale, artwork, name)
-            program.press(window, "Return")
-            status = program.wait_for_exit()
-            check(status == 0, f"Enter on EXIT ended the program with {status}")
+            program.exit_with_enter(window)
     check(data.read_bytes() == starter, "showing a verse changed the list")
 
 
