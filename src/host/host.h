@@ -32,7 +32,8 @@ public:
     // A random number r with 0 <= r < 1, single precision as the list's picks expect.
     virtual float rnd() = 0;
 
-    // Plays a wave file and returns at once; a missing file gives the default sound.
+    // Plays a wave file and returns at once; a file that is missing, is no wave the player
+    // reads or is too large to load gives the default sound.
     virtual void playSound(const QString &fileName) = 0;
 
     // The busy pointer over one window, or over the whole screen when `window` is null.

@@ -34,6 +34,7 @@ def test(args, scratch):
     metainfo = root / "share" / "metainfo" / f"{APP_ID}.metainfo.xml"
     icons = root / "share" / "icons" / "hicolor"
     for path in (program / "morningquill", program / "morningquill_sound.so", program / "pellan.wav",
+                 program / "silence.wav",
                  program / "Pellan.Dat", desktop, metainfo, icons / "scalable" / "apps" / f"{APP_ID}.svg"):
         check(path.is_file(), f"{path} was not installed")
     check(os.access(program / "morningquill", os.X_OK), "the program is not executable")
@@ -70,7 +71,7 @@ def test(args, scratch):
     check((program / "Pellan.Dat").read_bytes() == own, "a second install changed the list")
 
     said = uninstall(args, root, scratch)
-    for path in (launcher, program / "morningquill", program / "pellan.wav", desktop,
+    for path in (launcher, program / "morningquill", program / "pellan.wav", program / "silence.wav", desktop,
                  metainfo, icons / "48x48" / "apps" / f"{APP_ID}.png",
                  icons / "128x128" / "apps" / f"{APP_ID}.png",
                  icons / "scalable" / "apps" / f"{APP_ID}.svg"):
