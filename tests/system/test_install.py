@@ -6,6 +6,7 @@ but never the list."""
 
 import os
 import struct
+from xml.etree import ElementTree
 
 from desktop_session import APP_ID, RECORD_SIZE, check, install, main, run
 
@@ -57,6 +58,16 @@ def test(args, scratch):
     check(f"\nIcon={APP_ID}\n" in entry, "the desktop entry names another icon")
     check(f"<launchable type=\"desktop-id\">{APP_ID}.desktop</launchable>" in metainfo.read_text(),
           "the metainfo does not launch the desktop entry")
+
+    # Software centres show the three windows, each with its caption, from the pictures
+    # the README shows too.
+    shots = ElementTree.parse(metainfo).getroot().findall("screenshots/screenshot")
+    check(len(shots) == 3, f"the metainfo has {len(shots)} screenshots, not 3")
+    for shot in shots:
+        check((shot.findtext("caption") or "").strip(), "a screenshot has no caption")
+        image = shot.findtext("image") or ""
+        picture = args.source_dir / "docs" / "screenshots" / image.rsplit("/", 1)[-1]
+        check(picture.is_file(), f"the screenshot {image} is not among docs/screenshots")
 
     starter = (program / "Pellan.Dat").read_bytes()
     check(starter == (args.build_dir / "starter" / "Pellan.Dat").read_bytes(),
