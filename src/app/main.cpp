@@ -10,6 +10,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // On X the application's name is the class of every window (WM_CLASS), which the desktop
+    // entry names as its StartupWMClass so that docks group the windows with the launcher.
     QApplication::setApplicationName(QStringLiteral("Morningquill"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.morningquill.Morningquill"));

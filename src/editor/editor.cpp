@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -62,6 +63,16 @@ public:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
+
+// Rewriting a long list takes seconds, so it runs as the host's long work, with its
+// progress shown and the windows painted meanwhile. Callers check first that no other
+// long work runs.
+MaybeError rewriteList(Host &host, const QString &label, const std::function<MaybeError()> &rewrite)
+{
+    MaybeError error;
+    host.runLongWork(label, [&](WorkProgress &) { error = rewrite(); });
+    return error;
+}
 
 // Joined into a message, a count of 0 or more gets one leading blank.
 QString countText(qint32 count)
@@ -452,12 +463,15 @@ void Editor::Timer1_Timer()
 
 void Editor::sortBy(const QString &sortKey)
 {
+    if (host().workRunning())
+        return;
     BusyPointer busy(host(), this);
     store().SortKey = sortKey;
     std::optional<RecordEdit> edit;
     if (!takePendingEdit(edit))
         return;
-    if (MaybeError error = SortFile(store(), edit)) {
+    if (MaybeError error = rewriteList(host(), QStringLiteral("Sorting the list..."),
+                                       [&] { return SortFile(store(), edit); })) {
         report(*error);
         return;
     }
@@ -477,11 +491,14 @@ void Editor::Sort_topic_Click()
 
 void Editor::AddRecord_Click()
 {
+    if (host().workRunning())
+        return;
     BusyPointer busy(host(), this);
     std::optional<RecordEdit> edit;
     if (!takePendingEdit(edit))
         return;
-    if (MaybeError error = addRecord(store(), store().CurrentRecord, edit)) {
+    if (MaybeError error = rewriteList(host(), QStringLiteral("Adding the verse..."),
+                                       [&] { return addRecord(store(), store().CurrentRecord, edit); })) {
         report(*error);
         return;
     }
@@ -491,6 +508,8 @@ void Editor::AddRecord_Click()
 
 void Editor::DeleteRecord_Click()
 {
+    if (host().workRunning())
+        return;
     BusyPointer busy(host(), this);
     StoreState &state = store();
     // Only a record the user chose is deleted; on the entry slot there is none.
@@ -516,7 +535,8 @@ void Editor::DeleteRecord_Click()
     }
 
     const qint32 oldLastRow = state.RecordCount;
-    if (MaybeError error = deleteRecord(state, m_currentNo)) {
+    if (MaybeError error = rewriteList(host(), QStringLiteral("Deleting the verse..."),
+                                       [&] { return deleteRecord(state, m_currentNo); })) {
         report(*error);
         return;
     }

@@ -6,8 +6,19 @@
 
 #include <memory>
 
+#include <functional>
+
 class Printer;
 class QWidget;
+
+// How far long work has come, reported by the work itself from the thread it runs on.
+class WorkProgress {
+public:
+    virtual ~WorkProgress() = default;
+    // The number of steps the work takes; without one the dialog shows that it is busy.
+    virtual void setTotal(qint64 total) = 0;
+    virtual void setDone(qint64 done) = 0;
+};
 
 // Everything the windows need from the desktop that a test must be able to replace: the
 // message box, the clock, random numbers, sound, the busy pointer, the program's folder
@@ -32,7 +43,8 @@ public:
     // A random number r with 0 <= r < 1, single precision as the list's picks expect.
     virtual float rnd() = 0;
 
-    // Plays a wave file and returns at once; a missing file gives the default sound.
+    // Plays a wave file and returns at once; a file that is missing, is no wave the player
+    // reads or is too large to load gives the default sound.
     virtual void playSound(const QString &fileName) = 0;
 
     // The busy pointer over one window, or over the whole screen when `window` is null.
@@ -49,6 +61,17 @@ public:
     // that writes the PDF file "Pellan.pdf" in the program's folder instead; the job's
     // outputFile() then names it.
     virtual std::unique_ptr<Printer> openPrinter() = 0;
+
+    // Runs work that may take seconds (printing a long list, rewriting a large one) and
+    // returns when it has ended. The work runs on a thread of its own while the windows
+    // keep painting and the clock ticking; meanwhile they take no clicks, keys or close
+    // requests, and work that lasts longer than half a second shows `label` and its
+    // progress in a dialog. The work must not touch the windows or the host.
+    // Long work cannot be started twice: while it runs, workRunning() is true and a second
+    // call returns false without running its work, so an action checks workRunning()
+    // before it changes anything.
+    virtual bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) = 0;
+    virtual bool workRunning() const = 0;
 
     static QString programTitle() { return QStringLiteral("Orvane"); }
 };

@@ -2,11 +2,11 @@
 
 #include "printer.h"
 #include "qt_page_surface.h"
+#include "wave_file.h"
 #include "wave_player.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPrinterInfo>
@@ -60,8 +60,10 @@ float QtHost::rnd()
 
 void QtHost::playSound(const QString &fileName)
 {
-    const QFileInfo file(fileName);
-    if (!file.isFile()) {
+    // A file the player could not read, or one too large to read, would play nothing at
+    // all; it gets the default sound, as a missing file does.
+    const QString path = playableWave(fileName);
+    if (path.isEmpty()) {
         QApplication::beep();
         return;
     }
@@ -77,7 +79,6 @@ void QtHost::playSound(const QString &fileName)
     }
     // The sound plays on the event loop and stays silent without a sound server, which is
     // what a desktop without sound should get.
-    const QString path = file.absoluteFilePath();
     m_sound.reset(m_playWave(&path));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host.h"
+#include "long_work.h"
 
 #include <QPointer>
 
@@ -26,8 +27,14 @@ public:
     void processPendingEvents() override;
     QSize screenSize() override;
     std::unique_ptr<Printer> openPrinter() override;
+    bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override
+    {
+        return m_longWork.run(label, work);
+    }
+    bool workRunning() const override { return m_longWork.running(); }
 
 private:
+    LongWork m_longWork;
     std::mt19937 m_random;
     // Kept alive after playSound returns, because the sound plays on in the background.
     std::unique_ptr<QObject> m_sound;

@@ -81,8 +81,10 @@ void PrintPageHeader(Printer &printer)
     printer.Print();
 }
 
-MaybeError printVerseListOn(Printer &printer, StoreState &state)
+MaybeError printVerseListOn(Printer &printer, StoreState &state, WorkProgress *progress)
 {
+    if (progress)
+        progress->setTotal(state.RecordCount);
     printer.PaperSize(1);
     printer.FontName(QStringLiteral("Arial"));
     printer.FontSize(12);
@@ -109,6 +111,8 @@ MaybeError printVerseListOn(Printer &printer, StoreState &state)
         printText(printer, record.Text.text());
         printRule(printer);
         printer.Print();
+        if (progress)
+            progress->setDone(n);
     }
 
     printer.NewPage();
@@ -117,9 +121,13 @@ MaybeError printVerseListOn(Printer &printer, StoreState &state)
 
 void PrintVerseList(Host &host, StoreState &state)
 {
+    if (host.workRunning())
+        return;
     host.setBusy(nullptr, true);
     const std::unique_ptr<Printer> printer = host.openPrinter();
-    const MaybeError error = printVerseListOn(*printer, state);
+    MaybeError error;
+    host.runLongWork(QStringLiteral("Printing the list..."),
+                     [&](WorkProgress &progress) { error = printVerseListOn(*printer, state, &progress); });
     host.setBusy(nullptr, false);
 
     if (error) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 class Host;
+class WorkProgress;
 class Printer;
 struct StoreState;
 
@@ -12,12 +13,14 @@ struct StoreState;
 // "Pellan.pdf" beside the program when there is none, and tells the user where the file
 // went or why the list could not be printed. The records are read through FileNo into
 // CurrentRecord; the data file is only read. The busy pointer covers the whole screen
-// while it prints.
+// while it prints, and a long list prints as the host's long work, with its progress
+// shown. Nothing happens while other long work runs.
 void PrintVerseList(Host &host, StoreState &state);
 
 // The layout of the list on an open print job, without the busy pointer and messages.
-// The job is ended with EndDoc, or abandoned when a record cannot be read.
-MaybeError printVerseListOn(Printer &printer, StoreState &state);
+// The job is ended with EndDoc, or abandoned when a record cannot be read. The records
+// printed so far are reported to `progress`, when given, out of RecordCount.
+MaybeError printVerseListOn(Printer &printer, StoreState &state, WorkProgress *progress = nullptr);
 
 // Starts a new page with four blank lines, the column header and a rule.
 void PrintPageHeader(Printer &printer);

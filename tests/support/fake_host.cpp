@@ -64,3 +64,41 @@ std::unique_ptr<Printer> FakeHost::openPrinter()
     printJobs.append(recording);
     return std::make_unique<Printer>(std::make_unique<RecordingSurface>(recording, printRowsPerPage, printFailure));
 }
+
+namespace {
+
+class RecordedProgress final : public WorkProgress {
+public:
+    explicit RecordedProgress(FakeHost::Work &work)
+        : m_work(work)
+    {
+    }
+    void setTotal(qint64 total) override { m_work.total = total; }
+    void setDone(qint64 done) override { m_work.done.append(done); }
+
+private:
+    FakeHost::Work &m_work;
+};
+
+} // namespace
+
+bool FakeHost::runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work)
+{
+    if (m_workRunning) {
+        ++refusedWork;
+        return false;
+    }
+    m_workRunning = true;
+    longWork.append(Work{label, 0, {}});
+    // The windows' events keep being handled while the work runs.
+    QCoreApplication::processEvents();
+    if (duringWork) {
+        auto during = std::move(duringWork);
+        duringWork = nullptr;
+        during();
+    }
+    RecordedProgress progress(longWork.last());
+    work(progress);
+    m_workRunning = false;
+    return true;
+}

@@ -34,6 +34,10 @@ public:
     // A recording surface, or with printToPdf the real PDF writer into the folder.
     std::unique_ptr<Printer> openPrinter() override;
 
+    // Runs the work at once, on the test's thread, and records what it reports.
+    bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override;
+    bool workRunning() const override { return m_workRunning; }
+
     // A path inside the program folder.
     QString path(const QString &name) const { return folder.filePath(name); }
 
@@ -57,6 +61,18 @@ public:
     int screenBusyCalls = 0;
     int screenBusy = 0;
 
+    // Long work, in the order it ran: its label and the progress it reported.
+    struct Work {
+        QString label;
+        qint64 total = 0;
+        QList<qint64> done;
+    };
+    QList<Work> longWork;
+    // How often long work was asked for while other long work ran.
+    int refusedWork = 0;
+    // Runs as long work begins, standing in for what the user does while it runs.
+    std::function<void()> duringWork;
+
     // Print jobs, in the order they were opened.
     QList<std::shared_ptr<PrintRecording>> printJobs;
     int printRowsPerPage = 60;
@@ -64,4 +80,7 @@ public:
     MaybeError printFailure;
     // Print with the real PDF writer to Pellan.pdf in the program folder.
     bool printToPdf = false;
+
+private:
+    bool m_workRunning = false;
 };

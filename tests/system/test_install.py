@@ -6,6 +6,7 @@ but never the list."""
 
 import os
 import struct
+from xml.etree import ElementTree
 
 from desktop_session import APP_ID, RECORD_SIZE, check, install, main, run
 
@@ -34,6 +35,7 @@ def test(args, scratch):
     metainfo = root / "share" / "metainfo" / f"{APP_ID}.metainfo.xml"
     icons = root / "share" / "icons" / "hicolor"
     for path in (program / "morningquill", program / "morningquill_sound.so", program / "pellan.wav",
+                 program / "silence.wav",
                  program / "Pellan.Dat", desktop, metainfo, icons / "scalable" / "apps" / f"{APP_ID}.svg"):
         check(path.is_file(), f"{path} was not installed")
     check(os.access(program / "morningquill", os.X_OK), "the program is not executable")
@@ -57,6 +59,16 @@ def test(args, scratch):
     check(f"<launchable type=\"desktop-id\">{APP_ID}.desktop</launchable>" in metainfo.read_text(),
           "the metainfo does not launch the desktop entry")
 
+    # Software centres show the three windows, each with its caption, from the pictures
+    # the README shows too.
+    shots = ElementTree.parse(metainfo).getroot().findall("screenshots/screenshot")
+    check(len(shots) == 3, f"the metainfo has {len(shots)} screenshots, not 3")
+    for shot in shots:
+        check((shot.findtext("caption") or "").strip(), "a screenshot has no caption")
+        image = shot.findtext("image") or ""
+        picture = args.source_dir / "docs" / "screenshots" / image.rsplit("/", 1)[-1]
+        check(picture.is_file(), f"the screenshot {image} is not among docs/screenshots")
+
     starter = (program / "Pellan.Dat").read_bytes()
     check(starter == (args.build_dir / "starter" / "Pellan.Dat").read_bytes(),
           "the installed list is not the starter list")
@@ -70,7 +82,7 @@ def test(args, scratch):
     check((program / "Pellan.Dat").read_bytes() == own, "a second install changed the list")
 
     said = uninstall(args, root, scratch)
-    for path in (launcher, program / "morningquill", program / "pellan.wav", desktop,
+    for path in (launcher, program / "morningquill", program / "pellan.wav", program / "silence.wav", desktop,
                  metainfo, icons / "48x48" / "apps" / f"{APP_ID}.png",
                  icons / "128x128" / "apps" / f"{APP_ID}.png",
                  icons / "scalable" / "apps" / f"{APP_ID}.svg"):
