@@ -17,8 +17,8 @@ namespace {
 
 constexpr qsizetype kSize = static_cast<qsizetype>(VerseRecord::Size);
 
-// The list's historic sort, step by step as it always ran against the files: one pass
-// per output record picks the last record whose key is not above the smallest so far,
+// The list's order as the selection sort that defines it, step by step against the
+// files: one pass per output record picks the last record whose key is not above the smallest so far,
 // starting from the two-character text "zz", copies it into the scratch file and marks
 // it in the data file with the key "zzz". Then the data file is deleted and rebuilt from
 // the scratch file. Files are byte arrays here; texts compare as QStrings, ordinally.
@@ -182,8 +182,9 @@ private slots:
                 continue;
             }
 
-            // The historic sort copied marked records in place of keys at or above "zz";
-            // those keys come last here, each record once, after the same leading run.
+            // Where keys lie at or above "zz", the selection sort copies marked records in
+            // their place; the store keeps each record once and puts those keys last,
+            // after the same leading run.
             QCOMPARE(gotData.size(), n * kSize);
             QVERIFY2(gotData.left(eligible * kSize) == expectedData.left(eligible * kSize), qPrintable(context));
             QList<QByteArray> before, after;

@@ -199,7 +199,7 @@ void Editor::createControls()
     m_timer->setObjectName(QStringLiteral("Timer1"));
 
     // The first line of fields left to right, then the full-width text line, then the
-    // buttons in the order the window has always had.
+    // buttons in the window's own order.
     const std::array<QWidget *, 15> tabOrder = {
         m_fields[BookField], m_fields[ChapterField], m_fields[VerseField], m_fields[TopicField],
         m_fields[TextField], m_return, m_add, m_delete, m_next, m_previous, m_print, m_sortTopic, m_help,

@@ -9,8 +9,8 @@
 
 
 // The cells of the editor's grid: one row per record, row r showing record r, and row 0
-// always blank above them. The grid starts with the 300 rows it was designed with, so
-// the blank rows below a short list can be clicked as before, and grows with the list.
+// always blank above them. The grid starts with the 300 rows of its layout, so the blank
+// rows below a short list can be clicked, and grows with the list.
 //
 // Rows are only ever written by the editor: a row keeps what it held until it is written
 // again or cleared, so a list that shrinks must clear its old last row itself.
