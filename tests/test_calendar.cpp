@@ -1,5 +1,6 @@
 #include "mainwin/calendar.h"
 #include "support/app_fixture.h"
+#include "support/permissions.h"
 #include "support/record_fixture.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <unistd.h>
 
 namespace {
 
@@ -45,8 +45,8 @@ private slots:
         QTest::addColumn<QString>("topic");
 
         QTest::newRow("no records: the credits stand in")
-            << 0 << 0.5f << Calendar::creditLine(2) + Calendar::creditLine(3) + " : "
-            << Calendar::creditLine(1) << "";
+            << 0 << 0.5f << "        by the Morningquill        authors, free to share : "
+            << "     Morningquill version 1.1" << "";
         QTest::newRow("one record")
             << 1 << 0.99f << "Genesis        1 : 1"
             << untrimmed("In the beginning God created the heaven and the earth.", 400)
@@ -93,7 +93,7 @@ private slots:
                  QStringLiteral("  Your Bible Verse for....   March  5,  2026"));
         QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "time")->text(), QStringLiteral("9:07 AM"));
         QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Credits")->text(),
-                 Calendar::creditLine(1) + Calendar::creditLine(2) + Calendar::creditLine(3));
+                 QStringLiteral("     Morningquill version 1.1        by the Morningquill        authors, free to share"));
         QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Picture1")->pixmap().size(), QSize(178, 134));
         QCOMPARE(m_app->host.sounds, QStringList{QStringLiteral("pellan.wav")});
         QVERIFY(shownAtSound);
@@ -245,10 +245,12 @@ private slots:
 
     void readOnlyFolderEndsWithAMessage()
     {
-        if (::geteuid() == 0)
-            QSKIP("permissions do not bind the superuser");
         QFile::setPermissions(m_app->host.programFolder(), QFile::ReadOwner | QFile::ExeOwner);
-        m_app->forms.show(FormId::Calendar);
+        {
+            ObeyFilePermissions obey;
+            QVERIFY2(obey.active(), "file permissions cannot be made to bind this process");
+            m_app->forms.show(FormId::Calendar);
+        }
         QFile::setPermissions(m_app->host.programFolder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(m_app->exitStatus, 1);

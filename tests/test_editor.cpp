@@ -4,6 +4,7 @@
 #include "support/editor_driver.h"
 #include "support/recording_surface.h"
 #include "support/record_fixture.h"
+#include "support/write_faults.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -15,8 +16,7 @@
 #include <QTableView>
 #include <QtEndian>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 namespace {
 
@@ -660,18 +660,16 @@ private slots:
         type(Editor::TopicField, "Edited");
         const QStringList typed = fieldTexts();
 
-        rlimit oldLimit{};
-        getrlimit(RLIMIT_FSIZE, &oldLimit);
-        if (obstacle == u"folder") {
-            QVERIFY(QDir(m_app->host.programFolder()).mkdir(QStringLiteral("Tmp.Tmp")));
-        } else {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit = oldLimit;
-            limit.rlim_cur = 3 * 471;
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (obstacle == u"folder") {
+                QVERIFY(QDir(m_app->host.programFolder()).mkdir(QStringLiteral("Tmp.Tmp")));
+            } else {
+                limit.emplace(3 * 471);
+                QVERIFY2(limit->active(), "the file-size limit cannot be set");
+            }
+            click(button);
         }
-        click(button);
-        setrlimit(RLIMIT_FSIZE, &oldLimit);
 
         QCOMPARE(m_app->host.messages.size(), 1);
         const QString prompt = m_app->host.messages.first().prompt;

@@ -197,9 +197,9 @@ const std::array<NumberCase, 32> kNumberCases = {{
 }};
 
 // The sort rule: keys ascending by character code over the field's full width; a key at
-// or above "zz" after every key below it; equal keys last record first. Written as the
-// selection it always was: each pass takes the last of the remaining records whose key is
-// not above the smallest seen.
+// or above "zz" after every key below it; equal keys last record first. Written as a
+// selection sort: each pass takes the last of the remaining records whose key is not
+// above the smallest seen.
 std::vector<int> sortedOrder(const QList<ModelRecord> &list, bool byBook)
 {
     auto key = [&](int i) { return decoded(byBook ? list.at(i).book : list.at(i).topic); };

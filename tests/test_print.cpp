@@ -51,11 +51,11 @@ private:
         return records;
     }
 
-    const PrintRecording &printed()
+    // Prints the list: its one print job, or null when printing made none or several.
+    const PrintRecording *printed()
     {
         PrintVerseList(*m_host, *m_store);
-        Q_ASSERT(m_host->printJobs.size() == 1);
-        return *m_host->printJobs.constFirst();
+        return m_host->printJobs.size() == 1 ? m_host->printJobs.constFirst().get() : nullptr;
     }
 
     // The number of characters printed on a row, blanks included.
@@ -90,16 +90,17 @@ private slots:
     void emptyListPrintsTitleHeaderAndRuleOnOnePage()
     {
         useRecords({});
-        const PrintRecording &job = printed();
-        QCOMPARE(job.paperSize, 1);
-        QCOMPARE(job.fontName, QStringLiteral("Arial"));
-        QCOMPARE(job.fontSize, 12.0);
+        const PrintRecording *job = printed();
+        QVERIFY(job);
+        QCOMPARE(job->paperSize, 1);
+        QCOMPARE(job->fontName, QStringLiteral("Arial"));
+        QCOMPARE(job->fontSize, 12.0);
         // The last NewPage is not followed by anything, so it adds no page.
-        QCOMPARE(job.pages, 1);
-        QVERIFY(job.finished);
-        QCOMPARE(job.rows(1), titleRows());
-        QCOMPARE(job.ruleRows(1), QList<int>{5});
-        const PrintRecording::Line &rule = job.lines.constFirst();
+        QCOMPARE(job->pages, 1);
+        QVERIFY(job->finished);
+        QCOMPARE(job->rows(1), titleRows());
+        QCOMPARE(job->ruleRows(1), QList<int>{5});
+        const PrintRecording::Line &rule = job->lines.constFirst();
         QCOMPARE(rule.x1, 0.0);
         QCOMPARE(rule.x2, RecordingSurface::PaperWidth);
         QCOMPARE(rule.y2, rule.y1);
@@ -129,24 +130,25 @@ private slots:
         QFETCH(QList<int>, recordPages);
         m_host->printRowsPerPage = rowsPerPage;
         useRecords(numberedRecords(8));
-        const PrintRecording &job = printed();
+        const PrintRecording *job = printed();
+        QVERIFY(job);
 
-        QCOMPARE(job.pages, pages);
+        QCOMPARE(job->pages, pages);
         for (int n = 1; n <= 8; ++n)
-            QCOMPARE(referenceOf(job, n).first, recordPages.at(n - 1));
+            QCOMPARE(referenceOf(*job, n).first, recordPages.at(n - 1));
 
-        const QStringList rows = job.rows(headerPage);
+        const QStringList rows = job->rows(headerPage);
         QCOMPARE(rows.mid(0, 5), (QStringList{QString(), QString(), QString(), QString(), headerRow()}));
         QCOMPARE(rows.at(6), QStringLiteral("           Psalms          8 : 1       Topic: T8"));
-        QCOMPARE(job.ruleRows(headerPage).constFirst(), 5);
+        QCOMPARE(job->ruleRows(headerPage).constFirst(), 5);
         for (int page = 2; page < headerPage; ++page)
-            QVERIFY(!job.rows(page).contains(headerRow()));
+            QVERIFY(!job->rows(page).contains(headerRow()));
 
         if (rowsPerPage == 40) {
             // The run-on page begins with the rest of the fourth text, its rule and the fifth record.
-            QCOMPARE(referenceOf(job, 5), qMakePair(2, 6));
-            QCOMPARE(job.ruleRows(2).constFirst(), 5);
-            QCOMPARE(printedOnRow(job, 2, 0), 54);
+            QCOMPARE(referenceOf(*job, 5), qMakePair(2, 6));
+            QCOMPARE(job->ruleRows(2).constFirst(), 5);
+            QCOMPARE(printedOnRow(*job, 2, 0), 54);
         }
     }
 
@@ -174,14 +176,15 @@ private slots:
         QFETCH(bool, header);
         m_host->printRowsPerPage = 80;
         useRecords(numberedRecords(120));
-        const PrintRecording &job = printed();
+        const PrintRecording *job = printed();
+        QVERIFY(job);
 
-        QCOMPARE(job.pages, 17);
+        QCOMPARE(job->pages, 17);
         for (int n = first; n <= last; ++n)
-            QCOMPARE(referenceOf(job, n).first, page);
-        QCOMPARE(job.rows(page).contains(headerRow()), header);
+            QCOMPARE(referenceOf(*job, n).first, page);
+        QCOMPARE(job->rows(page).contains(headerRow()), header);
         if (header)
-            QCOMPARE(referenceOf(job, first).second, 6);
+            QCOMPARE(referenceOf(*job, first).second, 6);
     }
 
     void fullTextWrapsAtTheMarginAndItsRuleTopsTheLastLine()
@@ -194,7 +197,8 @@ private slots:
             "Abel offered unto God a more excellent sacrifice than Cain, by which he obtained witness that he "
             "was righteous, God testifying of his gifts");
         useRecords({makeRecord(QStringLiteral("Hebrews"), 11, 1, verse, QStringLiteral("Faith"))});
-        const PrintRecording &job = printed();
+        const PrintRecording *job = printed();
+        QVERIFY(job);
 
         // A word goes to the next line when it would end past column 53.2, the page's
         // width less eight Z; the blank before it is not counted.
@@ -213,10 +217,10 @@ private slots:
             QStringLiteral("           Hebrews         11 : 1      Topic: Faith"),
             QString(),
         } + text;
-        QCOMPARE(job.rows(1), expected);
-        QCOMPARE(job.ruleRows(1), (QList<int>{5, 15}));
-        QCOMPARE(job.texts.constLast().text, QStringLiteral("te"));
-        QCOMPARE(job.lines.constLast().y1, job.texts.constLast().y);
+        QCOMPARE(job->rows(1), expected);
+        QCOMPARE(job->ruleRows(1), (QList<int>{5, 15}));
+        QCOMPARE(job->texts.constLast().text, QStringLiteral("te"));
+        QCOMPARE(job->lines.constLast().y1, job->texts.constLast().y);
     }
 
     void referenceLineSpacing_data()
@@ -244,9 +248,10 @@ private slots:
         QFETCH(int, verse);
         QFETCH(QStringList, rows);
         useRecords({makeRecord(book, chapter, verse, QStringLiteral("God is love."), QStringLiteral("Love"))});
-        const PrintRecording &job = printed();
-        QCOMPARE(job.rows(1).mid(6, rows.size()), rows);
-        QCOMPARE(job.rows(1).at(6 + rows.size()), QString());
+        const PrintRecording *job = printed();
+        QVERIFY(job);
+        QCOMPARE(job->rows(1).mid(6, rows.size()), rows);
+        QCOMPARE(job->rows(1).at(6 + rows.size()), QString());
     }
 
     void trailingBlanksWrapIntoFurtherLines_data()
@@ -270,15 +275,16 @@ private slots:
         QFETCH(QString, firstRow);
         QFETCH(QList<int>, printedPerRow);
         useRecords({makeRecord(QStringLiteral("John"), 11, 35, text, QStringLiteral("Grief"))});
-        const PrintRecording &job = printed();
+        const PrintRecording *job = printed();
+        QVERIFY(job);
 
         constexpr int textRow = 8;
-        const QStringList rows = job.rows(1);
+        const QStringList rows = job->rows(1);
         QCOMPARE(rows.size(), textRow + printedPerRow.size());
         QCOMPARE(rows.at(textRow), firstRow);
         for (int i = 0; i < printedPerRow.size(); ++i)
-            QCOMPARE(printedOnRow(job, 1, textRow + i), printedPerRow.at(i));
-        QCOMPARE(job.ruleRows(1), (QList<int>{5, textRow + static_cast<int>(printedPerRow.size()) - 1}));
+            QCOMPARE(printedOnRow(*job, 1, textRow + i), printedPerRow.at(i));
+        QCOMPARE(job->ruleRows(1), (QList<int>{5, textRow + static_cast<int>(printedPerRow.size()) - 1}));
     }
 
     void nextWordSplitsAtTheFirstDelimiter_data()

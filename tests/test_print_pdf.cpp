@@ -4,6 +4,7 @@
 #include "print/print_list.h"
 #include "store/store_state.h"
 #include "support/fake_host.h"
+#include "support/permissions.h"
 #include "support/record_fixture.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QTest>
 
 #include <memory>
-#include <unistd.h>
 
 // The list through the real PDF writer, read back with the Poppler tools.
 class TestPrintPdf : public QObject {
@@ -125,8 +125,6 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, reason);
         const bool readOnlyFolder = fault == u"read-only";
-        if (readOnlyFolder && ::geteuid() == 0)
-            QSKIP("the superuser writes into read-only folders");
         useRecords(2);
         if (readOnlyFolder)
             QVERIFY(QFile::setPermissions(m_host->folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
@@ -135,7 +133,11 @@ private slots:
         else
             QVERIFY(QDir(m_host->folder.path()).removeRecursively());
 
-        PrintVerseList(*m_host, *m_store);
+        {
+            ObeyFilePermissions obey;
+            QVERIFY2(obey.active(), "file permissions cannot be made to bind this process");
+            PrintVerseList(*m_host, *m_store);
+        }
         if (readOnlyFolder)
             QFile::setPermissions(m_host->folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                              QFileDevice::ExeOwner);

@@ -1,6 +1,8 @@
 #include "editor/sort_file.h"
 #include "store/store_state.h"
+#include "support/permissions.h"
 #include "support/record_fixture.h"
+#include "support/write_faults.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,16 +11,14 @@
 #include <QTest>
 
 #include <algorithm>
-#include <csignal>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
 constexpr qsizetype kSize = static_cast<qsizetype>(VerseRecord::Size);
 
-// The list's historic sort, step by step as it always ran against the files: one pass
-// per output record picks the last record whose key is not above the smallest so far,
+// The list's order as the selection sort that defines it, step by step against the
+// files: one pass per output record picks the last record whose key is not above the smallest so far,
 // starting from the two-character text "zz", copies it into the scratch file and marks
 // it in the data file with the key "zzz". Then the data file is deleted and rebuilt from
 // the scratch file. Files are byte arrays here; texts compare as QStrings, ordinally.
@@ -182,8 +182,9 @@ private slots:
                 continue;
             }
 
-            // The historic sort copied marked records in place of keys at or above "zz";
-            // those keys come last here, each record once, after the same leading run.
+            // Where keys lie at or above "zz", the selection sort copies marked records in
+            // their place; the store keeps each record once and puts those keys last,
+            // after the same leading run.
             QCOMPARE(gotData.size(), n * kSize);
             QVERIFY2(gotData.left(eligible * kSize) == expectedData.left(eligible * kSize), qPrintable(context));
             QList<QByteArray> before, after;
@@ -253,38 +254,36 @@ private slots:
         writeFileBytes(files.state.DataPath, before);
         files.open();
 
-        rlimit oldLimit{};
-        if (obstacle == u"scratch folder") {
-            QVERIFY(QDir(files.dir.path()).mkdir(QStringLiteral("Tmp.Tmp")));
-        } else if (obstacle == u"size limit") {
-            std::signal(SIGXFSZ, SIG_IGN);
-            getrlimit(RLIMIT_FSIZE, &oldLimit);
-            rlimit limit = oldLimit;
-            limit.rlim_cur = 2 * VerseRecord::Size;
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        } else {
-            if (geteuid() == 0)
-                QSKIP("the superuser may write into a read-only folder");
-            writeFileBytes(files.state.TempPath, QByteArray());
-            QVERIFY(QFile::setPermissions(files.dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        {
+            std::optional<FileSizeLimit> limit;
+            std::optional<ObeyFilePermissions> obey;
+            if (obstacle == u"scratch folder") {
+                QVERIFY(QDir(files.dir.path()).mkdir(QStringLiteral("Tmp.Tmp")));
+            } else if (obstacle == u"size limit") {
+                limit.emplace(2 * VerseRecord::Size);
+                QVERIFY2(limit->active(), "the file-size limit cannot be set");
+            } else {
+                writeFileBytes(files.state.TempPath, QByteArray());
+                QVERIFY(QFile::setPermissions(files.dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+                obey.emplace();
+                QVERIFY2(obey->active(), "file permissions cannot be made to bind this process");
+            }
+
+            for (int action = 0; action < 3; ++action) {
+                MaybeError error;
+                if (action == 0)
+                    error = SortFile(files.state);
+                else if (action == 1)
+                    error = addRecord(files.state, makeRecord("Acts", 1, 1, "", ""));
+                else
+                    error = deleteRecord(files.state, 2);
+                QVERIFY(error);
+                QCOMPARE(error->fileName(), failedFile);
+                QCOMPARE(error->folder(), QDir::toNativeSeparators(files.dir.path()));
+                QVERIFY(!error->reason.isEmpty());
+            }
         }
 
-        for (int action = 0; action < 3; ++action) {
-            MaybeError error;
-            if (action == 0)
-                error = SortFile(files.state);
-            else if (action == 1)
-                error = addRecord(files.state, makeRecord("Acts", 1, 1, "", ""));
-            else
-                error = deleteRecord(files.state, 2);
-            QVERIFY(error);
-            QCOMPARE(error->fileName(), failedFile);
-            QCOMPARE(error->folder(), QDir::toNativeSeparators(files.dir.path()));
-            QVERIFY(!error->reason.isEmpty());
-        }
-
-        if (obstacle == u"size limit")
-            setrlimit(RLIMIT_FSIZE, &oldLimit);
         QFile::setPermissions(files.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(readFileBytes(files.state.DataPath), before);
         QCOMPARE(files.state.RecordCount, 5);

@@ -10,11 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <sys/resource.h>
 
 using Attempt = std::function<MaybeError(const QString &, const QByteArray &)>;
 Q_DECLARE_METATYPE(Attempt)
@@ -192,9 +190,9 @@ private slots:
         FixedText<50> a, b;
         a.assign(lower);
         b.assign(higher);
-        QVERIFY(a.compare(b) < 0);
-        QVERIFY(b.compare(a) > 0);
-        QCOMPARE(a.compare(a), 0);
+        QVERIFY(textcodec::compare(a.bytes().data(), b.bytes().data(), a.Width) < 0);
+        QVERIFY(textcodec::compare(b.bytes().data(), a.bytes().data(), a.Width) > 0);
+        QCOMPARE(textcodec::compare(a.bytes().data(), a.bytes().data(), a.Width), 0);
     }
 
     void fileNumbersAreTheLowestFree()
@@ -234,14 +232,12 @@ private slots:
         const qint16 no = *files.OpenRecordFile(path("full.dat"), 2, 471);
 
         // A file-size limit halfway into the third record stands in for a full disk.
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit limit = old;
-        limit.rlim_cur = static_cast<rlim_t>(before.size() + 200);
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const MaybeError error = files.write(no, 3, sample(3));
-        setrlimit(RLIMIT_FSIZE, &old);
+        MaybeError error;
+        {
+            FileSizeLimit limit(before.size() + 200);
+            QVERIFY2(limit.active(), "the file-size limit cannot be set");
+            error = files.write(no, 3, sample(3));
+        }
 
         QVERIFY(error);
         QVERIFY(error->message().contains(QStringLiteral("full.dat")));
@@ -263,11 +259,11 @@ private slots:
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         QCOMPARE(folderEntries(), QStringList{QStringLiteral("swap.dat")});
 
-        // The streaming form, as a rewrite record by record uses it, gives the same bytes.
+        // The streaming form, written a record at a time, gives the same bytes.
         AtomicFileWriter writer(file);
         QVERIFY(!writer.open());
         for (const VerseRecord &record : samples(1, 3))
-            QVERIFY(!writer.writeRecord(record));
+            QVERIFY(!writer.write(encodeRecords({record})));
         QVERIFY(!writer.commit());
         QCOMPARE(readFileBytes(file), encodeRecords(samples(1, 3)));
     }
@@ -323,13 +319,13 @@ private slots:
         const QByteArray old = encodeRecords(samples(1, 4));
         const QList<VerseRecord> records = samples(30, 150);
         const QByteArray next = encodeRecords(records);
-        // Record by record, the way a rewrite of the list goes.
+        // Record by record, so a failure can fall at many points of the new version.
         const auto rewrite = [&]() -> MaybeError {
             AtomicFileWriter writer(file);
             if (MaybeError error = writer.open())
                 return error;
             for (const VerseRecord &record : records)
-                writer.writeRecord(record);
+                writer.write(encodeRecords({record}));
             return writer.commit();
         };
         writeFileBytes(file, old);

@@ -26,8 +26,8 @@
 
 namespace {
 
-const QColor kLightGrey = rgb(224, 224, 224);
-const QColor kBlue = rgb(0, 0, 255);
+const QColor kLightGrey = QColor(224, 224, 224);
+const QColor kBlue = QColor(0, 0, 255);
 
 constexpr std::array<int, VerseGridModel::ColumnCount> kColumnTwips = {800, 375, 375, 5900, 900};
 
@@ -112,7 +112,7 @@ void Editor::createControls()
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing,
                                twipsToPixels(60) - QFontMetrics(titleFont).horizontalAdvance(u' '));
     m_titles->setFont(titleFont);
-    setColours(m_titles, rgb(0, 0, 192), rgb(255, 255, 255));
+    setColours(m_titles, QColor(0, 0, 192), QColor(255, 255, 255));
 
     m_model = new VerseGridModel(this);
     m_grid = new QTableView(this);
@@ -125,7 +125,7 @@ void Editor::createControls()
     cellStyle->setParent(this);
     m_grid->setStyle(cellStyle);
     m_grid->setFont(hostFont(QStringLiteral("MS Sans Serif"), 9.75));
-    setColours(m_grid, kLightGrey, rgb(0, 0, 0));
+    setColours(m_grid, kLightGrey, QColor(0, 0, 0));
     m_grid->horizontalHeader()->hide();
     m_grid->verticalHeader()->hide();
     // Fixed row heights let the view lay out tens of thousands of rows without measuring
@@ -163,7 +163,7 @@ void Editor::createControls()
         field->setProperty("Index", static_cast<int>(i));
         field->setAccessibleName(QLatin1String(kFieldNames[i]));
         field->setFont(hostFont(QStringLiteral("MS Sans Serif"), 9.75));
-        setColours(field, kLightGrey, rgb(0, 0, 0));
+        setColours(field, kLightGrey, QColor(0, 0, 0));
         const auto &place = kFieldPlaces[i];
         placeTwips(field, place[0], place[1], place[2], place[3]);
         field->installEventFilter(this);
@@ -171,7 +171,7 @@ void Editor::createControls()
     }
     m_fields[BookField]->setAlignment(Qt::AlignRight);
     m_fields[ChapterField]->setText(QStringLiteral(" "));
-    setColours(m_fields[HiddenField], rgb(255, 255, 255), rgb(0, 0, 0));
+    setColours(m_fields[HiddenField], QColor(255, 255, 255), QColor(0, 0, 0));
     m_fields[HiddenField]->setEnabled(false);
     m_fields[HiddenField]->setVisible(false);
 
@@ -188,7 +188,7 @@ void Editor::createControls()
     m_clock = makeLabel(this, "Label2", QString(), 4200, 3480, 2055, 375, 13.5);
     m_clock->setAccessibleName(QStringLiteral("Clock"));
     m_clock->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setColours(m_clock, kLightGrey, rgb(255, 0, 0));
+    setColours(m_clock, kLightGrey, QColor(255, 0, 0));
 
     m_return = makeButton(this, "ExitButton", QStringLiteral("Return"), 6720, 3480, 1455, 1095);
     m_return->setFont(hostFont(QStringLiteral("MS Sans Serif"), 18));
@@ -210,7 +210,7 @@ void Editor::createControls()
     m_timer->setObjectName(QStringLiteral("Timer1"));
 
     // The first line of fields left to right, then the full-width text line, then the
-    // buttons in the order the window has always had.
+    // buttons in the window's own order.
     const std::array<QWidget *, 15> tabOrder = {
         m_fields[BookField], m_fields[ChapterField], m_fields[VerseField], m_fields[TopicField],
         m_fields[TextField], m_return, m_add, m_delete, m_next, m_previous, m_print, m_sortTopic, m_help,

@@ -97,8 +97,8 @@ void permute(QByteArray &records, const std::vector<qint32> &order)
     }
 }
 
-// The scratch file gets the sorted copy over its start, in place, the way the list has
-// always left it; a longer file keeps its tail. It is only ever written, so a failure part
+// The scratch file gets the sorted copy over its start, in place; a longer file keeps
+// its tail. It is only ever written, so a failure part
 // way through harms nothing, but it must still stop the sort before the data file is
 // touched. It opens as a record file, so a folder or a pipe under its name is refused.
 MaybeError writeScratch(StoreState &state, const QByteArray &bytes)

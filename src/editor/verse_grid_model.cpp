@@ -38,12 +38,6 @@ QVariant VerseGridModel::data(const QModelIndex &index, int role) const
     return cell;
 }
 
-VerseGridModel::RowCells VerseGridModel::cellsOf(const VerseRecord &record)
-{
-    return {shownText(record.Book.trimmed()), QString::number(record.Chapter), QString::number(record.Verse),
-            shownText(record.Text.trimmed()), shownText(record.Topic.trimmed())};
-}
-
 QString VerseGridModel::cell(std::size_t row, int column) const
 {
     if (!m_filled[row])
@@ -62,16 +56,6 @@ QString VerseGridModel::cell(std::size_t row, int column) const
     default:
         return shownText(record.Topic.trimmed());
     }
-}
-
-VerseGridModel::RowCells VerseGridModel::row(qint32 row) const
-{
-    RowCells cells;
-    if (row < 0 || static_cast<std::size_t>(row) >= m_filled.size())
-        return cells;
-    for (int column = 0; column < ColumnCount; ++column)
-        cells[static_cast<std::size_t>(column)] = cell(static_cast<std::size_t>(row), column);
-    return cells;
 }
 
 std::span<uchar> VerseGridModel::storedRows(qint32 first, qint32 count)

@@ -4,15 +4,13 @@
 #include <QByteArray>
 #include <QString>
 
-#include <array>
 #include <span>
 #include <vector>
 
-struct VerseRecord;
 
 // The cells of the editor's grid: one row per record, row r showing record r, and row 0
-// always blank above them. The grid starts with the 300 rows it was designed with, so
-// the blank rows below a short list can be clicked as before, and grows with the list.
+// always blank above them. The grid starts with the 300 rows of its layout, so the blank
+// rows below a short list can be clicked, and grows with the list.
 //
 // Rows are only ever written by the editor: a row keeps what it held until it is written
 // again or cleared, so a list that shrinks must clear its old last row itself.
@@ -25,7 +23,6 @@ class VerseGridModel final : public QAbstractTableModel {
 public:
     static constexpr int ColumnCount = 5;
     static constexpr qint32 DesignRows = 300;
-    using RowCells = std::array<QString, ColumnCount>;
 
     explicit VerseGridModel(QObject *parent = nullptr);
 
@@ -33,8 +30,6 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // The five cells a record shows: book, chapter, verse, text and topic, texts trimmed.
-    static RowCells cellsOf(const VerseRecord &record);
     // The bytes of rows `first` (1 or more) to `first + count - 1`, adding rows when the
     // list has outgrown the grid, for the caller to write stored records into, one after
     // another. The rows show what was written once storedRowsWritten() says so; the
@@ -43,7 +38,6 @@ public:
     void storedRowsWritten(qint32 first, qint32 count);
     // Empties the five cells of one row.
     void clearRow(qint32 row);
-    RowCells row(qint32 row) const;
 
 private:
     QString cell(std::size_t row, int column) const;

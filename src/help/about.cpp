@@ -34,7 +34,7 @@ void About::createControls()
                    | Qt::MSWindowsFixedSizeDialogHint);
     sizeTwips(this, 8535, 5595);
     setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
-    setColours(this, rgb(224, 224, 224), rgb(0, 0, 0));
+    setColours(this, QColor(224, 224, 224), QColor(0, 0, 0));
 
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("txtabout"));
@@ -43,7 +43,7 @@ void About::createControls()
     m_text->setTabChangesFocus(true);
     m_text->setFont(hostFont(QStringLiteral("MS Sans Serif"), 9.75));
     m_text->setPlainText(QStringLiteral("Text1"));
-    setColours(m_text, rgb(255, 255, 255), rgb(0, 0, 0));
+    setColours(m_text, QColor(255, 255, 255), QColor(0, 0, 0));
     placeTwips(m_text, 120, 120, 8295, 4575);
     m_text->installEventFilter(this);
 

@@ -23,7 +23,6 @@ public:
     Form(FormContext &context, FormId id);
 
     virtual void Form_Load() = 0;
-    FormId formId() const { return m_id; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -22,12 +22,6 @@ void sizeTwips(QWidget *window, int width, int height);
 // plain sans, MS Serif to a serif and Verdana to DejaVu Sans, its close relative.
 QFont hostFont(const QString &family, double pointSize, bool bold = true);
 
-// A colour from its RGB triple, as the layouts give them.
-inline QColor rgb(int r, int g, int b)
-{
-    return QColor(r, g, b);
-}
-
 // Sets a widget's background and text colours.
 void setColours(QWidget *widget, const QColor &background, const QColor &text);
 

@@ -85,14 +85,10 @@ public:
     Printer(const Printer &) = delete;
     Printer &operator=(const Printer &) = delete;
 
-    int PaperSize() const { return m_paperSize; }
     void PaperSize(int code);
-    QString FontName() const { return m_fontName; }
     void FontName(const QString &name);
-    double FontSize() const { return m_fontSize; }
     void FontSize(double points);
     // The width of lines, in device pixels.
-    int DrawWidth() const { return m_drawWidth; }
     void DrawWidth(int pixels) { m_drawWidth = pixels; }
 
     double Width() const { return m_surface->paperWidth(); }

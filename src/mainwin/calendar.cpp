@@ -17,8 +17,8 @@
 
 namespace {
 
-const QColor kLightGrey = rgb(224, 224, 224);
-const QColor kDarkGreyText = rgb(64, 64, 64);
+const QColor kLightGrey = QColor(224, 224, 224);
+const QColor kDarkGreyText = QColor(64, 64, 64);
 
 // The main window's labels wrap their text at blanks to fit their width, from the top left.
 QLabel *makeWrappingLabel(QWidget *parent, const char *name, int left, int top, int width, int height,
@@ -76,7 +76,7 @@ void Calendar::createControls()
     m_banner->setWordWrap(false);
     m_banner->setAlignment(Qt::AlignCenter);
     m_banner->setText(QStringLiteral("Morningquill"));
-    setColours(m_banner, rgb(255, 0, 0), rgb(255, 255, 255));
+    setColours(m_banner, QColor(255, 0, 0), QColor(255, 255, 255));
     m_banner->adjustSize();
 
     m_verseText = new QPlainTextEdit(this);
@@ -117,7 +117,7 @@ void Calendar::createControls()
     m_nextVerse = makeButton(this, "Command1", QStringLiteral("Next Verse"), 3960, 3960, 1335, 255);
     m_exit = makeButton(this, "Command2", QStringLiteral("EXIT"), 6600, 3720, 2055, 735);
     m_exit->setFont(hostFont(QStringLiteral("MS Sans Serif"), 24));
-    setColours(m_exit, rgb(192, 0, 0), kDarkGreyText);
+    setColours(m_exit, QColor(192, 0, 0), kDarkGreyText);
     // Fusion lightens and greys a button's colour for its bevel, which turns dark red
     // into salmon with dark grey text that is hard to read. A flat face keeps the red
     // the layout asks for, and white text reads well on it; a heavier border shows focus.

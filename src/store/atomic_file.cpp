@@ -87,13 +87,6 @@ MaybeError AtomicFileWriter::write(const char *bytes, qint64 length)
     return std::nullopt;
 }
 
-MaybeError AtomicFileWriter::writeRecord(const VerseRecord &record)
-{
-    std::array<uchar, VerseRecord::Size> bytes{};
-    record.encode(bytes);
-    return write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
-}
-
 MaybeError AtomicFileWriter::commit()
 {
     if (m_error)

@@ -31,7 +31,6 @@ public:
     // writes may check only the commit.
     MaybeError write(const char *bytes, qint64 length);
     MaybeError write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
-    MaybeError writeRecord(const VerseRecord &record);
     // Puts the new version in place. An error from syncing the folder comes after the
     // rename, when the name already holds the new version; every earlier one means the
     // old version is untouched.

@@ -95,12 +95,6 @@ bool RecordFiles::isOpen(qint16 number) const
     return find(number) != nullptr;
 }
 
-QString RecordFiles::path(qint16 number) const
-{
-    const OpenFile *file = find(number);
-    return file ? file->path : QString();
-}
-
 RecordFiles::OpenFile *RecordFiles::find(qint16 number) const
 {
     const auto it = m_files.find(number);
@@ -162,20 +156,6 @@ MaybeError RecordFiles::deleteFile(const QString &path)
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         return StoreError::fromErrno(QStringLiteral("delete"), path, errno);
     return std::nullopt;
-}
-
-int RecordFiles::descriptor(qint16 number) const
-{
-    const OpenFile *file = find(number);
-    return file ? file->fd : -1;
-}
-
-void RecordFiles::invalidate(qint16 number)
-{
-    if (OpenFile *file = find(number)) {
-        file->cache.clear();
-        file->cacheOffset = -1;
-    }
 }
 
 Expected<qint32> RecordFiles::count(qint16 number) const

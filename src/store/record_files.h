@@ -28,7 +28,6 @@ public:
     // The lowest file number not in use (numbers start at 1).
     qint16 nextFree() const;
     bool isOpen(qint16 number) const;
-    QString path(qint16 number) const;
 
     // Opens `path` at `number`, creating an empty file when there is none.
     MaybeError open(qint16 number, const QString &path);
@@ -57,11 +56,6 @@ public:
     // written as a whole copy (the sort's scratch file). Unlike write(), a failure here
     // puts nothing back.
     MaybeError writeRun(qint16 number, qint32 firstRecord, std::span<const uchar> bytes);
-
-    // The descriptor behind a number, for whole-file work that bypasses the record cache.
-    int descriptor(qint16 number) const;
-    // Forget any read-ahead of a file another path has changed.
-    void invalidate(qint16 number);
 
 private:
     struct OpenFile;

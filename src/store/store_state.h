@@ -16,7 +16,6 @@ struct StoreState {
     qint32 RecordCount = 0;
     VerseRecord CurrentRecord;
     VerseRecord SavedRecord;
-    VerseRecord ShiftRecord;
     // "book" after Sort Book, "topic" after Sort Topic, empty until the first sort.
     QString SortKey;
 

@@ -25,9 +25,6 @@ public:
     // Cuts to the width or fills with blanks; characters without a byte become '?'.
     void assign(const QString &value);
 
-    // Ordinal comparison by decoded character code over the full width.
-    int compare(const FixedText &other) const;
-
     const std::array<uchar, N> &bytes() const { return m_bytes; }
     std::array<uchar, N> &bytes() { return m_bytes; }
 
@@ -84,10 +81,4 @@ template <std::size_t N>
 void FixedText<N>::assign(const QString &value)
 {
     textcodec::encodeFixed(value, m_bytes.data(), N);
-}
-
-template <std::size_t N>
-int FixedText<N>::compare(const FixedText &other) const
-{
-    return textcodec::compare(m_bytes.data(), other.m_bytes.data(), N);
 }

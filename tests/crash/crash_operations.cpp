@@ -1,7 +1,6 @@
 #include "crash_operations.h"
 
 #include "editor/sort_file.h"
-#include "store/atomic_file.h"
 
 #include <QDir>
 
@@ -11,45 +10,6 @@
 namespace {
 
 constexpr qsizetype kRecord = static_cast<qsizetype>(VerseRecord::Size);
-
-// The list's whole records in the opposite order: a rewrite in which every record moves,
-// and the file's length stays, so a half-done rewrite cannot pass for either version.
-QByteArray reversedRecords(const QByteArray &before)
-{
-    QByteArray after;
-    after.reserve(before.size());
-    for (qsizetype at = (before.size() / kRecord - 1) * kRecord; at >= 0; at -= kRecord)
-        after += before.mid(at, kRecord);
-    return after;
-}
-
-// Rewrites the whole list in a new order the way a sort of it does: every record read
-// through the open file, the new order written beside the old list, then put in place in
-// one step, and the list opened again at its file number.
-MaybeError rewriteReversed(const QString &folder, const std::function<void()> &started)
-{
-    StoreState state;
-    if (MaybeError error = openLikeStartUp(folder, state))
-        return error;
-    started();
-
-    std::vector<VerseRecord> records;
-    records.reserve(static_cast<size_t>(state.RecordCount));
-    for (qint32 n = 1; n <= state.RecordCount; ++n) {
-        if (MaybeError error = state.readCurrent(n))
-            return error;
-        records.push_back(state.CurrentRecord);
-    }
-    AtomicFileWriter writer(state.DataPath);
-    if (MaybeError error = writer.open())
-        return error;
-    for (auto it = records.rbegin(); it != records.rend(); ++it)
-        writer.writeRecord(*it);
-    if (MaybeError error = writer.commit())
-        return error;
-    state.Files.close(state.FileNo);
-    return state.Files.open(state.FileNo, state.DataPath);
-}
 
 // Where the two keys of the list lie in a record, and how wide they are.
 constexpr qsizetype kBookAt = 2;
@@ -107,6 +67,23 @@ QByteArray addedRecordBytes()
 // The record Delete removes: one in the middle, so records on both sides of it move.
 constexpr qint32 kDeletedRecord = 777;
 
+// The record the user types over: one in the middle, so the list goes on after it.
+constexpr qint32 kEditedRecord = 555;
+
+// The list with record `recordNo` (1 or more) replaced by `record`.
+QByteArray withRecord(const QByteArray &list, qint32 recordNo, const QByteArray &record)
+{
+    QByteArray out = list;
+    out.replace((recordNo - 1) * kRecord, kRecord, record);
+    return out;
+}
+
+VerseRecord decodedRecord(const QByteArray &bytes)
+{
+    return VerseRecord::decode(
+        std::span<const uchar, VerseRecord::Size>(reinterpret_cast<const uchar *>(bytes.constData()), VerseRecord::Size));
+}
+
 // Runs one of the editor's rewrites on the list as start-up left it, with the sort key
 // the user last chose.
 MaybeError runEdit(const QString &folder, const std::function<void()> &started, const QString &sortKey,
@@ -118,6 +95,23 @@ MaybeError runEdit(const QString &folder, const std::function<void()> &started, 
     state.SortKey = sortKey;
     started();
     return edit(state);
+}
+
+// Stores the fields over a record in place, as the editor does when the user edits the
+// record shown and moves on with Next: the record shown is read first, the edit written
+// over it, and the next record read and shown.
+MaybeError storeInPlace(const QString &folder, const std::function<void()> &started)
+{
+    StoreState state;
+    if (MaybeError error = openLikeStartUp(folder, state))
+        return error;
+    if (MaybeError error = state.readCurrent(kEditedRecord))
+        return error;
+    started();
+    state.CurrentRecord = decodedRecord(addedRecordBytes());
+    if (MaybeError error = state.writeCurrent(kEditedRecord))
+        return error;
+    return state.readCurrent(kEditedRecord + 1);
 }
 
 } // namespace
@@ -133,17 +127,25 @@ const std::vector<CrashOperation> &crashOperations()
 {
     const QString scratch = QStringLiteral("Tmp.Tmp");
     static const std::vector<CrashOperation> operations = {
-        {QStringLiteral("rewrite"), 1, reversedRecords, rewriteReversed, QString()},
+        {QStringLiteral("store"), 1,
+         [](const QByteArray &before) { return withRecord(before, kEditedRecord, addedRecordBytes()); },
+         storeInPlace, QString()},
         {QStringLiteral("sort-book"), 1,
          [](const QByteArray &before) { return sortedList(splitRecords(before), kBookAt, kBookWidth); },
          [](const QString &folder, const std::function<void()> &started) {
              return runEdit(folder, started, QStringLiteral("book"), [](StoreState &state) { return SortFile(state); });
          },
          scratch},
+        // Sort Topic clicked with the fields edited: the edit is stored by the sort itself.
         {QStringLiteral("sort-topic"), 1,
-         [](const QByteArray &before) { return sortedList(splitRecords(before), kTopicAt, kTopicWidth); },
+         [](const QByteArray &before) {
+             return sortedList(splitRecords(withRecord(before, kEditedRecord, addedRecordBytes())), kTopicAt,
+                               kTopicWidth);
+         },
          [](const QString &folder, const std::function<void()> &started) {
-             return runEdit(folder, started, QStringLiteral("topic"), [](StoreState &state) { return SortFile(state); });
+             return runEdit(folder, started, QStringLiteral("topic"), [](StoreState &state) {
+                 return SortFile(state, RecordEdit{kEditedRecord, decodedRecord(addedRecordBytes())});
+             });
          },
          scratch},
         // The first add after start-up sorts by topic: no sort key has been chosen yet.
@@ -152,9 +154,7 @@ const std::vector<CrashOperation> &crashOperations()
              return sortedList(splitRecords(before) << addedRecordBytes(), kTopicAt, kTopicWidth);
          },
          [](const QString &folder, const std::function<void()> &started) {
-             const QByteArray bytes = addedRecordBytes();
-             const VerseRecord record = VerseRecord::decode(std::span<const uchar, VerseRecord::Size>(
-                 reinterpret_cast<const uchar *>(bytes.constData()), VerseRecord::Size));
+             const VerseRecord record = decodedRecord(addedRecordBytes());
              return runEdit(folder, started, QString(),
                             [&record](StoreState &state) { return addRecord(state, record); });
          },
