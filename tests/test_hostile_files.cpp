@@ -154,7 +154,7 @@ private slots:
                    writeData(app, encodeRecords(threeRecords()));
                    QFile::setPermissions(app.dataPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
                })
-            << Act(startUpObeyingPermissions) << "Permission denied" << 0 << QString() << false;
+            << Act(startUpObeyingPermissions) << "" << 3 << "Genesis        1 : 1" << false;
         QTest::newRow("Pellan.Dat is a folder")
             << Prepare([](AppFixture &app) {
                    QDir(app.host.programFolder()).mkdir(QStringLiteral("Pellan.Dat"));

@@ -7,8 +7,14 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
+    // A write past the file-size limit (RLIMIT_FSIZE) would otherwise end the program at
+    // once, in the middle of a save; ignored, the write fails with EFBIG, and the user is
+    // told as for a full disk while the list stays as it was.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morningquill"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
