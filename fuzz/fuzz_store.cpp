@@ -374,7 +374,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     return addRecord(state, toRecord(added), edit);
                 return deleteRecord(state, deleted);
             });
-            const bool fits = limit < 0 || static_cast<long long>(next.size()) <= limit;
+            // The scratch copy is a new file too, holding the sorted list and any longer
+            // tail of the old one, so both must fit under the limit.
+            const bool fits = limit < 0
+                || static_cast<long long>(std::max(next.size(), scratch.size())) <= limit;
             if (valid && fits) {
                 if (error)
                     mismatch("a rebuild of the list failed", static_cast<long long>(op));

@@ -128,9 +128,11 @@ private:
         QVERIFY2(m_app->forms.isLoaded(FormId::Editor), qPrintable(context));
         QVERIFY2(m_app->exitStatus == -1, qPrintable(context));
         // Nothing half written is left beside the list: no temporary copy, no broken PDF.
+        // The editor's empty lock file stays, as it always does.
         const QStringList entries = QDir(m_app->host.programFolder()).entryList(QDir::Files | QDir::Hidden);
         for (const QString &entry : entries)
-            QVERIFY2(entry == u"Pellan.Dat" || entry == u"Tmp.Tmp", qPrintable(context + QStringLiteral(": ") + entry));
+            QVERIFY2(entry == u"Pellan.Dat" || entry == u"Tmp.Tmp" || entry == EditLock::fileName(),
+                     qPrintable(context + QStringLiteral(": ") + entry));
     }
 
 private slots:

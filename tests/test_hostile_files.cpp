@@ -10,10 +10,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 
 #include <functional>
 #include <memory>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Files and folders a user's machine may really hold where the list should be, met by the
 // real windows. Whatever is there, the program either works as usual or says clearly what
@@ -111,6 +117,30 @@ Act editAnd(const char *button, int row = 2)
     };
 }
 
+bool isRegularFile(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Another program puts a list of its own in place, the way a restore or a sync does: a
+// new file renamed over the name.
+const QList<VerseRecord> &theirRecords()
+{
+    static const QList<VerseRecord> records = {
+        makeRecord("Exodus", 20, 3, "Thou shalt have no other gods before me.", "Law"),
+        makeRecord("Ruth", 1, 16, "Whither thou goest, I will go.", "Loyalty"),
+    };
+    return records;
+}
+
+void replaceFromOutside(AppFixture &app)
+{
+    const QString theirs = app.host.path(QStringLiteral("theirs.dat"));
+    writeFileBytes(theirs, encodeRecords(theirRecords()));
+    QVERIFY(std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(app.dataPath()).constData()) == 0);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
@@ -125,6 +155,11 @@ private slots:
         // A row may have made the folder read-only; the temporary folder must still go.
         QFile::setPermissions(m_app->host.programFolder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (m_holder) {
+            m_holder->closeWriteChannel();
+            m_holder->waitForFinished();
+            m_holder.reset();
+        }
         m_app.reset();
     }
 
@@ -154,7 +189,7 @@ private slots:
                    writeData(app, encodeRecords(threeRecords()));
                    QFile::setPermissions(app.dataPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
                })
-            << Act(startUpObeyingPermissions) << "Permission denied" << 0 << QString() << false;
+            << Act(startUpObeyingPermissions) << "" << 3 << "Genesis        1 : 1" << false;
         QTest::newRow("Pellan.Dat is a folder")
             << Prepare([](AppFixture &app) {
                    QDir(app.host.programFolder()).mkdir(QStringLiteral("Pellan.Dat"));
@@ -322,8 +357,323 @@ private slots:
         QCOMPARE(app.exitStatus, -1);
     }
 
+    // The main window only reads the list; the editor opens only where the list may be
+    // written and no other process is editing it. Refused, the program says why, stays on
+    // its main window and writes nothing.
+    void editIsRefused_data()
+    {
+        QTest::addColumn<Prepare>("prepare");
+        QTest::addColumn<Act>("start");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("another copy of the program is editing")
+            << Prepare([this](AppFixture &app) { holdEditLock(app); }) << Act(startUp)
+            << "The verse list is open for editing in another Morningquill window.";
+        QTest::newRow("read-only Pellan.Dat")
+            << Prepare([](AppFixture &app) { readOnly(app.dataPath()); }) << Act(startUpObeyingPermissions)
+            << "Could not edit \u201CPellan.Dat\u201D in the folder \u201C%1\u201D: you may read this list but "
+               "not change it, so the editor stays closed.";
+    }
+    void editIsRefused()
+    {
+        QFETCH(Prepare, prepare);
+        QFETCH(Act, start);
+        QFETCH(QString, message);
+        AppFixture &app = *m_app;
+        writeData(app, encodeRecords(threeRecords()));
+        prepare(app);
+        start(app);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(app.host.messages.size(), 0);
+        QCOMPARE(app.child<QLabel>(FormId::Calendar, "Info")->text(), QStringLiteral("Genesis        1 : 1"));
+        const QMap<QString, QByteArray> before = snapshot(app.host.programFolder());
+
+        {
+            ObeyFilePermissions obey;
+            app.child<QPushButton>(FormId::Calendar, "GotoEdit")->click();
+        }
+
+        QCOMPARE(app.host.messages.size(), 1);
+        QCOMPARE(app.host.messages.first().prompt, message.arg(QDir::toNativeSeparators(app.host.programFolder())));
+        QVERIFY(!app.forms.isLoaded(FormId::Editor));
+        QVERIFY(app.forms.isLoaded(FormId::Calendar));
+        QCOMPARE(app.exitStatus, -1);
+        QCOMPARE(snapshot(app.host.programFolder()), before);
+    }
+
+    // While the editor is open no other process may take its lock; once it returns to the
+    // main window, another may.
+    void editorHoldsTheListUntilItCloses()
+    {
+        AppFixture &app = *m_app;
+        writeData(app, encodeRecords(threeRecords()));
+        EditorDriver driver{app};
+        driver.open();
+        QCOMPARE(runEditLockHolder(app), QStringLiteral("held elsewhere"));
+
+        driver.click("ExitButton");
+        QVERIFY(app.forms.isLoaded(FormId::Calendar));
+        QCOMPARE(runEditLockHolder(app), QStringLiteral("locked"));
+    }
+
+    // Another program replaces the list while the editor is open. A write into the file the
+    // editor still holds would never reach the list, and a rebuild from it would throw the
+    // new list away: every write is refused instead, the new list is read into the grid,
+    // and what was typed stays in the fields.
+    void listReplacedMeanwhileIsReadAgainNotOverwritten_data()
+    {
+        QTest::addColumn<Act>("act");
+        QTest::newRow("Next storing an edit") << editAnd("Next");
+        QTest::newRow("Add") << editAnd("AddRecord", 0);
+        QTest::newRow("Sort Topic") << editAnd("Sort_topic");
+        QTest::newRow("Delete") << editAnd("DeleteRecord");
+    }
+    void listReplacedMeanwhileIsReadAgainNotOverwritten()
+    {
+        QFETCH(Act, act);
+        AppFixture &app = *m_app;
+        writeData(app, encodeRecords(threeRecords()));
+        EditorDriver driver{app};
+        driver.open();
+        app.host.messages.clear();
+        replaceFromOutside(app);
+
+        act(app);
+
+        QCOMPARE(driver.data(), encodeRecords(theirRecords()));
+        QCOMPARE(app.host.messages.size(), 1);
+        const QString shown = app.host.messages.first().prompt;
+        QVERIFY2(shown.contains(QStringLiteral("another program replaced")) && shown.contains(u"\u201CPellan.Dat\u201D")
+                     && shown.contains(QStringLiteral("read again")),
+                 qPrintable(shown));
+        QCOMPARE(driver.field(Editor::TopicField)->text(), QStringLiteral("Edited"));
+        QCOMPARE(app.store.RecordCount, 2);
+        QCOMPARE(driver.cell(1, 0).trimmed(), QStringLiteral("Exodus"));
+        QCOMPARE(driver.cell(2, 0).trimmed(), QStringLiteral("Ruth"));
+        QCOMPARE(driver.cell(3, 0).trimmed(), QString());
+        QVERIFY(app.forms.isLoaded(FormId::Editor));
+    }
+
+    // Links and shared files under the names of the list's companions are replaced by files
+    // of their own and never written through; the list itself may be a link, which stays,
+    // and its target gets the new list.
+    void linksAreReplacedNotWrittenThrough_data()
+    {
+        QTest::addColumn<Prepare>("prepare");
+        QTest::addColumn<Act>("act");
+        QTest::addColumn<Step>("check");
+
+        const auto other = [](AppFixture &app) { return app.host.path(QStringLiteral("other")); };
+        const auto scratch = [](AppFixture &app) { return app.host.path(QStringLiteral("Tmp.Tmp")); };
+        QTest::newRow("Tmp.Tmp links to another file, Sort Topic")
+            << Prepare([=](AppFixture &app) {
+                   writeFileBytes(other(app), "mine");
+                   QVERIFY(QFile::link(other(app), scratch(app)));
+               })
+            << Act([](AppFixture &app) { EditorDriver{app}.click("Sort_topic"); })
+            << Step([=](AppFixture &app) {
+                   QCOMPARE(readFileBytes(other(app)), QByteArray("mine"));
+                   QVERIFY(isRegularFile(scratch(app)));
+                   QCOMPARE(readFileBytes(scratch(app)), EditorDriver{app}.data());
+                   QCOMPARE(app.host.messages.size(), 0);
+               });
+        QTest::newRow("Tmp.Tmp links to Pellan.Dat, Delete")
+            << Prepare([=](AppFixture &app) { QVERIFY(QFile::link(app.dataPath(), scratch(app))); })
+            << Act([](AppFixture &app) {
+                   EditorDriver driver{app};
+                   driver.clickRow(2);
+                   driver.click("DeleteRecord");
+               })
+            << Step([=](AppFixture &app) {
+                   // Deleting Psalms leaves Genesis and John; by topic, Creation comes first.
+                   QCOMPARE(EditorDriver{app}.data(), encodeRecords({threeRecords()[0], threeRecords()[2]}));
+                   QVERIFY(isRegularFile(scratch(app)));
+                   QCOMPARE(app.host.messages.size(), 0);
+               });
+        QTest::newRow("Tmp.Tmp is a hard link to Pellan.Dat, Delete on a disk that fills")
+            << Prepare([=](AppFixture &app) {
+                   QVERIFY(::link(QFile::encodeName(app.dataPath()).constData(),
+                                  QFile::encodeName(scratch(app)).constData())
+                           == 0);
+               })
+            << Act([](AppFixture &app) {
+                   EditorDriver driver{app};
+                   driver.clickRow(2);
+                   // The scratch copy goes out in the first write, the new list in the second.
+                   FailingWrites full(2, FailingWrites::FromThenOn);
+                   driver.click("DeleteRecord");
+               })
+            << Step([](AppFixture &app) {
+                   QCOMPARE(EditorDriver{app}.data(), encodeRecords(threeRecords()));
+                   QCOMPARE(app.host.messages.size(), 1);
+                   QVERIFY(app.host.messages.first().prompt.contains(QStringLiteral("No space left on device")));
+               });
+        QTest::newRow("Pellan.pdf links to another file, Print")
+            << Prepare([=](AppFixture &app) {
+                   app.host.printToPdf = true;
+                   writeFileBytes(other(app), "mine");
+                   QVERIFY(QFile::link(other(app), app.host.path(QStringLiteral("Pellan.pdf"))));
+               })
+            << Act([](AppFixture &app) { EditorDriver{app}.click("Print"); })
+            << Step([=](AppFixture &app) {
+                   const QString pdf = app.host.path(QStringLiteral("Pellan.pdf"));
+                   QCOMPARE(readFileBytes(other(app)), QByteArray("mine"));
+                   QVERIFY(isRegularFile(pdf));
+                   QVERIFY(readFileBytes(pdf).startsWith("%PDF"));
+               });
+        QTest::newRow("Pellan.Dat links into another folder, an edit and Sort Topic")
+            << Prepare([](AppFixture &app) {
+                   QVERIFY(QDir(app.host.programFolder()).mkdir(QStringLiteral("synced")));
+                   const QString target = app.host.path(QStringLiteral("synced/list.dat"));
+                   QVERIFY(QFile::rename(app.dataPath(), target));
+                   QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+                   QVERIFY(QFile::link(QStringLiteral("synced/list.dat"), app.dataPath()));
+               })
+            << Act([](AppFixture &app) {
+                   EditorDriver driver{app};
+                   driver.clickRow(2);
+                   driver.type(Editor::TopicField, QStringLiteral("Edited"));
+                   driver.click("Sort_topic");
+               })
+            << Step([](AppFixture &app) {
+                   const QString target = app.host.path(QStringLiteral("synced/list.dat"));
+                   QCOMPARE(QFileInfo(app.dataPath()).symLinkTarget(), target);
+                   VerseRecord edited = threeRecords()[1];
+                   edited.Topic.assign(QStringLiteral("Edited"));
+                   QCOMPARE(readFileBytes(target), encodeRecords({threeRecords()[0], edited, threeRecords()[2]}));
+                   QCOMPARE(QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser),
+                            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+                   QCOMPARE(QDir(app.host.path(QStringLiteral("synced"))).entryList(QDir::AllEntries | QDir::Hidden
+                                                                                     | QDir::NoDotAndDotDot),
+                            QStringList{QStringLiteral("list.dat")});
+                   QCOMPARE(app.host.messages.size(), 0);
+               });
+    }
+    void linksAreReplacedNotWrittenThrough()
+    {
+        QFETCH(Prepare, prepare);
+        QFETCH(Act, act);
+        QFETCH(Step, check);
+        AppFixture &app = *m_app;
+        writeData(app, encodeRecords(threeRecords()));
+        prepare(app);
+        EditorDriver{app}.open();
+        app.host.messages.clear();
+        act(app);
+        check(app);
+    }
+
+    // A replace keeps the owner and the permissions of the list; where the system does
+    // not let the new file have the owner, the list is still saved and the user is told.
+    void replaceKeepsOwnerAndMode_data()
+    {
+        QTest::addColumn<bool>("mayGiveAway");
+        QTest::newRow("owner and mode kept") << true;
+        QTest::newRow("owner cannot be kept") << false;
+    }
+    void replaceKeepsOwnerAndMode()
+    {
+        QFETCH(bool, mayGiveAway);
+        if (::geteuid() != 0)
+            QSKIP("only the superuser may give the list to another user here");
+        AppFixture &app = *m_app;
+        writeData(app, encodeRecords(threeRecords()));
+        const QByteArray name = QFile::encodeName(app.dataPath());
+        QVERIFY(::chown(name.constData(), 4242, 4243) == 0);
+        QVERIFY(::chmod(name.constData(), 0640) == 0);
+        EditorDriver driver{app};
+        driver.open();
+        app.host.messages.clear();
+        {
+            std::unique_ptr<ObeyFilePermissions> obey;
+            if (!mayGiveAway)
+                obey = std::make_unique<ObeyFilePermissions>(ObeyFilePermissions::Powers::Ownership);
+            driver.click("Sort_Book");
+        }
+
+        QCOMPARE(driver.data(), encodeRecords({threeRecords()[0], threeRecords()[2], threeRecords()[1]}));
+        struct stat info {};
+        QVERIFY(::stat(name.constData(), &info) == 0);
+        QCOMPARE(info.st_mode & 07777, 0640u);
+        if (mayGiveAway) {
+            QCOMPARE(info.st_uid, 4242u);
+            QCOMPARE(info.st_gid, 4243u);
+            QCOMPARE(app.host.messages.size(), 0);
+        } else {
+            QCOMPARE(app.host.messages.size(), 1);
+            const QString shown = app.host.messages.first().prompt;
+            QVERIFY2(shown.startsWith(QStringLiteral("Could not keep the owner of \u201CPellan.Dat\u201D"))
+                         && shown.contains(QStringLiteral("Operation not permitted")),
+                     qPrintable(shown));
+        }
+    }
+
+    // A kill during a replace leaves its hidden temporary file; the next start removes
+    // it, when it is a regular file and no editor may be writing it.
+    void startUpRemovesALeftoverTemporaryFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("the list's") << ".Pellan.Dat.new" << false << false << true;
+        QTest::newRow("the scratch file's") << ".Tmp.Tmp.new" << false << false << true;
+        QTest::newRow("a link under the name") << ".Pellan.Dat.new" << true << false << false;
+        QTest::newRow("another copy is editing") << ".Pellan.Dat.new" << false << true << false;
+    }
+    void startUpRemovesALeftoverTemporaryFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, link);
+        QFETCH(bool, editing);
+        QFETCH(bool, removed);
+        AppFixture &app = *m_app;
+        writeData(app, encodeRecords(threeRecords()));
+        const QString leftover = app.host.path(name);
+        const QString other = app.host.path(QStringLiteral("other"));
+        writeFileBytes(other, "mine");
+        if (link)
+            QVERIFY(QFile::link(other, leftover));
+        else
+            writeFileBytes(leftover, encodeRecords(threeRecords()).left(700));
+        if (editing)
+            holdEditLock(app);
+
+        startUp(app);
+
+        QCOMPARE(QFileInfo::exists(leftover) || QFileInfo(leftover).isSymLink(), !removed);
+        QCOMPARE(readFileBytes(other), QByteArray("mine"));
+        QCOMPARE(driverData(app), encodeRecords(threeRecords()));
+        QCOMPARE(app.host.messages.size(), 0);
+    }
+
 private:
+    static QByteArray driverData(AppFixture &app) { return EditorDriver{app}.data(); }
+
+    // Starts a second process that takes the editor's lock on the list, and waits until it
+    // holds it. It lets go when the test ends.
+    void holdEditLock(AppFixture &app)
+    {
+        m_holder = std::make_unique<QProcess>();
+        m_holder->start(QStringLiteral(EDIT_LOCK_HOLDER), {app.host.programFolder()});
+        QVERIFY(m_holder->waitForStarted());
+        QVERIFY(m_holder->waitForReadyRead());
+        QCOMPARE(m_holder->readLine().trimmed(), QByteArray("locked"));
+    }
+
+    // Runs a second process that tries the editor's lock once; what it says.
+    static QString runEditLockHolder(AppFixture &app)
+    {
+        QProcess holder;
+        holder.start(QStringLiteral(EDIT_LOCK_HOLDER), {app.host.programFolder()});
+        holder.closeWriteChannel();
+        if (!holder.waitForFinished())
+            return QStringLiteral("did not end");
+        return QString::fromLocal8Bit(holder.readAllStandardOutput()).trimmed();
+    }
+
     std::unique_ptr<AppFixture> m_app;
+    std::unique_ptr<QProcess> m_holder;
 };
 
 QTEST_MAIN(TestHostileFiles)

@@ -7,8 +7,14 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
+    // A write past the file-size limit (RLIMIT_FSIZE) would otherwise end the program at
+    // once, in the middle of a save; ignored, the write fails with EFBIG, and the user is
+    // told as for a full disk while the list stays as it was.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     // On X the application's name is the class of every window (WM_CLASS), which the desktop
     // entry names as its StartupWMClass so that docks group the windows with the launcher.

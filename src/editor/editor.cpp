@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -266,7 +267,36 @@ bool Editor::eventFilter(QObject *watched, QEvent *event)
 
 void Editor::report(const StoreError &error)
 {
-    host().messageBox(error.message());
+    if (!RecordFiles::stale(error)) {
+        host().messageBox(error.message());
+        return;
+    }
+    // The list under the name is not the one the grid shows: another program replaced or
+    // restored it. Nothing was written; the user sees the list as it now is and keeps
+    // what was typed, which now stands in the entry slot, so no record of the new list is
+    // overwritten by the next save.
+    host().messageBox(error.message()
+                      + QStringLiteral(" The list has been read again; what you typed is still in the fields."));
+    reloadList();
+}
+
+void Editor::reportNotice()
+{
+    if (MaybeError notice = std::exchange(store().Notice, std::nullopt))
+        host().messageBox(notice->message());
+}
+
+void Editor::reloadList()
+{
+    StoreState &state = store();
+    const qint32 shownRows = state.RecordCount;
+    if (MaybeError error = openDataFile(state)) {
+        host().messageBox(error->message());
+        return;
+    }
+    for (qint32 row = state.RecordCount + 1; row <= shownRows; ++row)
+        m_model->clearRow(row);
+    FillGrid();
 }
 
 bool Editor::FieldsToRecord()
@@ -477,6 +507,7 @@ void Editor::sortBy(const QString &sortKey)
     }
     FillGrid();
     ShowCurrentRecord();
+    reportNotice();
 }
 
 void Editor::Sort_Book_Click()
@@ -504,6 +535,7 @@ void Editor::AddRecord_Click()
     }
     FillGrid();
     ShowCurrentRecord();
+    reportNotice();
 }
 
 void Editor::DeleteRecord_Click()
@@ -525,6 +557,12 @@ void Editor::DeleteRecord_Click()
             + QStringLiteral(" Choose OK to DESTROY file!");
         if (host().messageBox(prompt, Host::OkCancelInformation, QStringLiteral("About to DELETE file!"))
             == Host::Ok) {
+            // Only the list the user was shown may be destroyed, not one another program
+            // put under its name meanwhile.
+            if (MaybeError error = state.Files.checkStillNamed(state.FileNo)) {
+                report(*error);
+                return;
+            }
             if (MaybeError error = RecordFiles::deleteFile(state.DataPath)) {
                 report(*error);
                 return;
@@ -543,6 +581,7 @@ void Editor::DeleteRecord_Click()
     m_model->clearRow(oldLastRow);
     FillGrid();
     ShowCurrentRecord();
+    reportNotice();
 }
 
 void Editor::Print_Click()

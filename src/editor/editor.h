@@ -77,7 +77,12 @@ private:
     void sortBy(const QString &sortKey);
     // Makes row 0 current without running row selection, which answers the user alone.
     void resetGridRow();
+    // Tells the user what went wrong; for a list another program replaced, the list is
+    // then read again into the grid, and the fields stay as they are.
     void report(const StoreError &error);
+    // Tells what the last rebuild could not keep of the old file's owner or permissions.
+    void reportNotice();
+    void reloadList();
 
     qint32 m_currentNo = 0;
 

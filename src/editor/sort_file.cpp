@@ -4,16 +4,23 @@
 #include "store/cp1252.h"
 #include "store/store_state.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kRecordSize = VerseRecord::Size;
+const QString kSaveAction = QStringLiteral("save");
 
 // Where the key lies in a stored record: the book right after the two bytes of the hidden
 // number, the topic in the record's last 50 bytes.
@@ -97,20 +104,62 @@ void permute(QByteArray &records, const std::vector<qint32> &order)
     }
 }
 
-// The scratch file gets the sorted copy over its start, in place; a longer file keeps
-// its tail. It is only ever written, so a failure part
-// way through harms nothing, but it must still stop the sort before the data file is
-// touched. It opens as a record file, so a folder or a pipe under its name is refused.
+// The part of the scratch file beyond the first `keep` bytes, which a new scratch copy
+// keeps. A link under the name is never followed, and what it points to is left alone; a
+// folder or a pipe under the name is refused.
+MaybeError readScratchTail(const QString &path, qsizetype keep, QByteArray &tail)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ELOOP ? MaybeError() : StoreError::fromErrno(kSaveAction, path, errno);
+    MaybeError error;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        error = StoreError::fromErrno(kSaveAction, path, errno);
+    else if (S_ISDIR(info.st_mode))
+        error = StoreError::fromErrno(kSaveAction, path, EISDIR);
+    else if (!S_ISREG(info.st_mode))
+        error = StoreError{kSaveAction, path, QStringLiteral("it is not a regular file")};
+    else if (info.st_size > keep) {
+        tail.resize(static_cast<qsizetype>(info.st_size - keep));
+        qsizetype done = 0;
+        while (done < tail.size()) {
+            const ssize_t n = ::pread(fd, tail.data() + done, static_cast<size_t>(tail.size() - done),
+                                      static_cast<off_t>(keep + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                error = StoreError::fromErrno(kSaveAction, path, errno);
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        tail.resize(done);
+    }
+    ::close(fd);
+    return error;
+}
+
+// The scratch file gets the sorted copy, and a longer scratch file keeps its records
+// beyond the sorted ones. It is replaced as a whole, the
+// way the list is, never written in place: a link under its name, hard or symbolic, is
+// replaced by a file of its own, so nothing it shares an inode with (the list, say) is
+// ever written through it, and a kill leaves the old scratch copy or the new one.
 MaybeError writeScratch(StoreState &state, const QByteArray &bytes)
 {
-    const Expected<qint16> scratch = state.Files.OpenRecordFile(state.TempPath, 2, VerseRecord::Size);
-    if (!scratch)
-        return scratch.error();
-    const MaybeError error = state.Files.writeRun(
-        *scratch, 1, std::span<const uchar>(reinterpret_cast<const uchar *>(bytes.constData()),
-                                           static_cast<std::size_t>(bytes.size())));
-    state.Files.close(*scratch);
-    return error;
+    QByteArray tail;
+    if (MaybeError error = readScratchTail(state.TempPath, bytes.size(), tail))
+        return error;
+    AtomicFileWriter scratch(state.TempPath, AtomicFileWriter::Links::ReplaceLink);
+    MaybeError error = scratch.open();
+    if (!error)
+        error = scratch.write(bytes);
+    if (!error)
+        error = scratch.write(tail);
+    if (!error)
+        error = scratch.commit();
+    // A folder that refuses to sync after the rename leaves the new copy in place all the same.
+    return scratch.replaced() ? MaybeError() : error;
 }
 
 MaybeError rebuildSorted(StoreState &state, QByteArray &bytes)
@@ -119,6 +168,11 @@ MaybeError rebuildSorted(StoreState &state, QByteArray &bytes)
                                          static_cast<std::size_t>(bytes.size()));
     permute(bytes, sortedOrder(records, sortFieldFor(state.SortKey)));
 
+    // The list read above must still be the one the name shows, or the new list would
+    // be built from a version another program has already replaced.
+    state.Notice.reset();
+    if (MaybeError error = state.Files.checkStillNamed(state.FileNo))
+        return error;
     // The new data file is begun first: a read-only list or folder is refused before the
     // scratch file is touched.
     AtomicFileWriter data(state.DataPath);
@@ -134,6 +188,7 @@ MaybeError rebuildSorted(StoreState &state, QByteArray &bytes)
     // to undo or report.
     if (error && !data.replaced())
         return error;
+    state.Notice = data.notice();
 
     // The handle still reads the old file, which the rename has unlinked.
     state.Files.close(state.FileNo);

@@ -17,12 +17,15 @@ struct StoreState;
 // Each of them reads the counted records (1 to RecordCount) into memory, makes the new
 // list there and replaces the data file in one step: the new file is written beside the
 // old one, synced and renamed over it, so a crash, a kill or a full disk at any moment
-// leaves either the old list or the new one, complete. Before that, the sorted list is
-// written over the start of "Tmp.Tmp" as well; the file is not emptied first, so a longer
-// scratch file from an earlier sort keeps its extra records. A list or folder that cannot
-// take the new file is refused before the scratch file is touched. On success the data file is
-// open again as the new FileNo and RecordCount is the new count. On failure the data file
-// is exactly as it was and the error names the file and the system's reason.
+// leaves either the old list or the new one, complete. Before that, "Tmp.Tmp" gets the
+// sorted list as well, replaced the same way; a longer scratch file from an earlier sort
+// keeps its records beyond the sorted ones. A list or folder that cannot take the new
+// file is refused before the scratch file is touched, and so is a list that another
+// program has replaced since it was opened (RecordFiles::stale() is then true for the
+// error). On success the data file is open again as the new FileNo, RecordCount is the
+// new count, and Notice holds what the new file could not keep of the old one's owner and
+// permissions, if anything. On failure the data file is exactly as it was and the error
+// names the file and the system's reason.
 //
 // Nothing here shows anything; the window that acted reports the error.
 

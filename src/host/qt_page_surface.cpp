@@ -169,12 +169,14 @@ MaybeError QtPageSurface::startPage()
         if (m_pdf) {
             // The file is written only at the end; a name that cannot take it is told
             // now, with the system's reason, before any page is laid out. An earlier PDF
-            // under the name stays as it is until the new one is complete.
+            // under the name stays as it is until the new one is complete. A link under
+            // the name is replaced by the new file, never followed, so only the folder
+            // must take it.
             const QByteArray name = QFile::encodeName(m_pdfPath);
-            const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+            const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0)
                 ::close(fd);
-            else if (errno != ENOENT)
+            else if (errno != ENOENT && errno != ELOOP)
                 return StoreError::fromErrno(QStringLiteral("write"), m_pdfPath, errno);
             else if (::faccessat(AT_FDCWD, QFile::encodeName(QFileInfo(m_pdfPath).absolutePath()).constData(),
                                  W_OK | X_OK, AT_EACCESS)
@@ -221,7 +223,7 @@ MaybeError QtPageSurface::finish()
         return std::nullopt;
     if (m_pdfBytes.data().isEmpty())
         return failure(QStringLiteral("left the file empty"));
-    return replaceFile(m_pdfPath, m_pdfBytes.data());
+    return replaceFile(m_pdfPath, m_pdfBytes.data(), AtomicFileWriter::Links::ReplaceLink);
 }
 
 void QtPageSurface::abort()

@@ -161,6 +161,8 @@ void Calendar::Form_Load()
     centreOnScreen();
 
     StoreState &state = store();
+    // The main window coming back means the editor is done with the list.
+    state.EditorLock.reset();
     const QString folder = host().programFolder();
     if (!QDir::setCurrent(folder)) {
         failStart(StoreError{QStringLiteral("enter"), QDir(folder).filePath(QStringLiteral(".")),
@@ -230,6 +232,24 @@ void Calendar::Command1_Click()
 
 void Calendar::GotoEdit_Click()
 {
+    // The main window only reads the list; the editor writes it, so it opens only where
+    // the list may be written and no other copy of the program is editing it.
+    StoreState &state = store();
+    if (state.Files.readOnly(state.FileNo)) {
+        host().messageBox(StoreError{QStringLiteral("edit"), state.DataPath,
+                                     QStringLiteral("you may read this list but not change it, so the editor "
+                                                    "stays closed")}
+                              .message());
+        return;
+    }
+    Expected<std::unique_ptr<EditLock>> lock = EditLock::tryAcquire(QFileInfo(state.DataPath).path());
+    if (!lock) {
+        host().messageBox(EditLock::heldElsewhere(lock.error())
+                              ? QStringLiteral("The verse list is open for editing in another Morningquill window.")
+                              : lock.error().message());
+        return;
+    }
+    state.EditorLock = lock.take();
     host().setBusy(this, true);
     forms().show(FormId::Editor);
 }

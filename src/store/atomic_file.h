@@ -4,7 +4,6 @@
 #include "verse_record.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
 // Writes a whole new version of a file beside the old one and puts it in place with one
@@ -15,12 +14,32 @@
 // over the old name, fsync the folder so the rename itself survives a power cut. Any
 // failure before the rename removes the temporary file and leaves the old version alone.
 //
+// The temporary file has a fixed hidden name of the program's own beside the file it
+// replaces: ".Pellan.Dat.new" for "Pellan.Dat". It is made afresh and exclusively, a
+// leftover of a killed run removed first, so it is never a link or a file anyone else
+// holds open. A kill between the rename's steps can leave it behind; start-up removes it
+// with removeLeftoverTemporary().
+//
+// The new file keeps the owner, group and permissions of the file it replaces where the
+// system allows it. Where it does not (the user saving may not give a file to another
+// user), the file is still replaced and notice() says what could not be kept.
+//
 // The rename gives the name a new file: a descriptor opened on the old name before the
 // commit still reads the old version, so a caller holding the file open (RecordFiles)
 // closes and reopens it afterwards.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const QString &path);
+    // What a symbolic link under the name means.
+    enum class Links {
+        // The file the link points to is replaced, in its own folder, and the link stays:
+        // the user keeps the file elsewhere on purpose (a synced folder, say).
+        ReplaceTarget,
+        // The link itself is replaced by the new file, and what it points to is never
+        // touched: for files of the program's own that no user links on purpose.
+        ReplaceLink,
+    };
+
+    explicit AtomicFileWriter(const QString &path, Links links = Links::ReplaceTarget);
     // Without a successful commit() the old version stays and the temporary file goes.
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter &) = delete;
@@ -38,16 +57,38 @@ public:
     // True once the rename is done: the name holds the new version, even when commit()
     // went on to fail syncing the folder.
     bool replaced() const { return m_replaced; }
+    // After open(): what of the old file's owner and permissions the new one could not
+    // take, to be told to the user once the file is replaced.
+    const MaybeError &notice() const { return m_notice; }
+
+    // The file a replace of `path` writes: the link's target for ReplaceTarget.
+    static QString finalPath(const QString &path, Links links = Links::ReplaceTarget);
+    // The temporary file a replace of `path` uses.
+    static QString temporaryPath(const QString &path, Links links = Links::ReplaceTarget);
+    // Removes a temporary file a killed replace of `path` left behind. Only a regular
+    // file is removed; a link or anything else under the name is left alone. Nothing
+    // there is no error.
+    static MaybeError removeLeftoverTemporary(const QString &path, Links links = Links::ReplaceTarget);
+    // True when a regular file lies at the temporary name of `path`.
+    static bool hasLeftoverTemporary(const QString &path, Links links = Links::ReplaceTarget);
 
 private:
     MaybeError fail(StoreError error);
+    MaybeError flushBuffer();
+    void discard();
+    void keepOwnerAndMode(int oldUid, int oldGid, unsigned oldMode);
 
     QString m_path;
-    QSaveFile m_file;
+    Links m_links;
+    QString m_final;
+    QString m_temporary;
+    int m_fd = -1;
+    QByteArray m_buffer;
     MaybeError m_error;
-    bool m_opened = false;
+    MaybeError m_notice;
     bool m_replaced = false;
 };
 
 // Replaces the whole of `path` with `bytes` through AtomicFileWriter.
-MaybeError replaceFile(const QString &path, const QByteArray &bytes);
+MaybeError replaceFile(const QString &path, const QByteArray &bytes,
+                       AtomicFileWriter::Links links = AtomicFileWriter::Links::ReplaceTarget);

@@ -65,6 +65,7 @@ bool pwriteAll(int fd, const uchar *buffer, size_t length, off_t offset)
 struct RecordFiles::OpenFile {
     int fd = -1;
     QString path;
+    bool readOnly = false;
     // Read-ahead: a run of bytes starting at cacheOffset, dropped on every write.
     std::vector<uchar> cache;
     qint64 cacheOffset = -1;
@@ -110,7 +111,16 @@ MaybeError RecordFiles::open(qint16 number, const QString &path)
                           QStringLiteral("file number %1 is already in use").arg(number)};
 
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    bool readOnly = false;
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        // A list the user may read but not write still shows its verses.
+        const int reason = errno;
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        readOnly = fd >= 0;
+        if (fd < 0)
+            errno = reason;
+    }
     if (fd < 0)
         return StoreError::fromErrno(QStringLiteral("open"), path, errno);
 
@@ -125,6 +135,7 @@ MaybeError RecordFiles::open(qint16 number, const QString &path)
     auto file = std::make_unique<OpenFile>();
     file->fd = fd;
     file->path = path;
+    file->readOnly = readOnly;
     m_files.emplace(number, std::move(file));
     return std::nullopt;
 }
@@ -156,6 +167,35 @@ MaybeError RecordFiles::deleteFile(const QString &path)
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         return StoreError::fromErrno(QStringLiteral("delete"), path, errno);
     return std::nullopt;
+}
+
+bool RecordFiles::readOnly(qint16 number) const
+{
+    const OpenFile *file = find(number);
+    return file && file->readOnly;
+}
+
+MaybeError RecordFiles::checkStillNamed(qint16 number) const
+{
+    const OpenFile *file = find(number);
+    if (!file)
+        return StoreError{QStringLiteral("write to"), QString(), notOpenReason(number)};
+    struct stat open {};
+    if (::fstat(file->fd, &open) != 0)
+        return StoreError::fromErrno(QStringLiteral("write to"), file->path, errno);
+    struct stat named {};
+    if (::stat(QFile::encodeName(file->path).constData(), &named) == 0 && named.st_dev == open.st_dev
+        && named.st_ino == open.st_ino)
+        return std::nullopt;
+    return StoreError{QStringLiteral("save to"), file->path,
+                      QStringLiteral("another program replaced or removed the file while it was open here, "
+                                     "so nothing was saved"),
+                      ESTALE};
+}
+
+bool RecordFiles::stale(const StoreError &error)
+{
+    return error.errorNumber == ESTALE;
 }
 
 Expected<qint32> RecordFiles::count(qint16 number) const
@@ -223,6 +263,10 @@ MaybeError RecordFiles::write(qint16 number, qint32 recordNo, const VerseRecord 
     if (recordNo < 1)
         return StoreError{QStringLiteral("write to"), file->path,
                           QStringLiteral("record %1 does not exist").arg(recordNo)};
+    if (file->readOnly)
+        return StoreError::fromErrno(QStringLiteral("write to"), file->path, EACCES);
+    if (MaybeError error = checkStillNamed(number))
+        return error;
     file->cache.clear();
     file->cacheOffset = -1;
 

@@ -29,8 +29,17 @@ public:
     qint16 nextFree() const;
     bool isOpen(qint16 number) const;
 
-    // Opens `path` at `number`, creating an empty file when there is none.
+    // Opens `path` at `number`, creating an empty file when there is none. A file the
+    // user may read but not write is opened for reading only: readOnly() tells, and every
+    // write to it is refused with the system's reason.
     MaybeError open(qint16 number, const QString &path);
+    bool readOnly(qint16 number) const;
+    // Whether the open file is still the one its name points to (following links), by
+    // device and inode. Another program may have replaced, restored or removed the file
+    // since it was opened; a write then would go into a file nobody reads again, so
+    // every write checks this first. The error of a file no longer named is stale().
+    MaybeError checkStillNamed(qint16 number) const;
+    static bool stale(const StoreError &error);
     // Takes the next free number and opens `path` there. `mode` is accepted for callers
     // that pass one and has no effect; `recordLength` must be 471.
     Expected<qint16> OpenRecordFile(const QString &path, int mode, int recordLength);
@@ -48,6 +57,7 @@ public:
     // zeros past the end of the file as read() gives them. For walks over the whole file
     // that look at few of its records. Valid until the next call on this file.
     Expected<std::span<const uchar>> storedRun(qint16 number, qint32 recordNo) const;
+    // Refused when the file is no longer the one its name points to.
     // A write that fails leaves the file as it was: bytes of the record that did reach
     // the disk are put back and a file lengthened by it is cut back to its old length.
     MaybeError write(qint16 number, qint32 recordNo, const VerseRecord &from);

@@ -24,5 +24,5 @@ QString StoreError::message() const
 StoreError StoreError::fromErrno(QString action, QString path, int errorNumber)
 {
     return StoreError{std::move(action), std::move(path),
-                      QString::fromLocal8Bit(std::strerror(errorNumber))};
+                      QString::fromLocal8Bit(std::strerror(errorNumber)), errorNumber};
 }

@@ -12,6 +12,10 @@ struct StoreError {
     QString action; // a verb phrase, e.g. "write to", "open", "replace"
     QString path;   // the file as the program named it
     QString reason; // the system's text for errno, or a plain explanation
+    // The system's error number behind `reason`, or 0 when there is none. Callers that
+    // must tell one kind of failure from another (a lock held elsewhere, a list replaced
+    // under the program) test this, never the text.
+    int errorNumber = 0;
 
     // Absolute file name and folder, so the user can find the file.
     QString fileName() const;
@@ -34,6 +38,8 @@ public:
     const T &operator*() const { return value(); }
     const T *operator->() const { return &value(); }
     const StoreError &error() const { return std::get<StoreError>(m_state); }
+    // Moves the value out, for values that cannot be copied.
+    T take() { return std::move(std::get<T>(m_state)); }
 
 private:
     std::variant<T, StoreError> m_state;

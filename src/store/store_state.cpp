@@ -1,5 +1,25 @@
 #include "store_state.h"
 
+#include "atomic_file.h"
+
+namespace {
+
+void removeLeftovers(const StoreState &state)
+{
+    using Links = AtomicFileWriter::Links;
+    if (!AtomicFileWriter::hasLeftoverTemporary(state.DataPath)
+        && !AtomicFileWriter::hasLeftoverTemporary(state.TempPath, Links::ReplaceLink))
+        return;
+    Expected<std::unique_ptr<EditLock>> lock = EditLock::tryAcquire(QStringLiteral("."));
+    if (!lock)
+        return;
+    // A leftover that cannot go harms nothing: the next replace makes its file afresh.
+    AtomicFileWriter::removeLeftoverTemporary(state.DataPath);
+    AtomicFileWriter::removeLeftoverTemporary(state.TempPath, Links::ReplaceLink);
+}
+
+} // namespace
+
 MaybeError openDataFile(StoreState &state)
 {
     // The editor leaves the data file open when the help window brings the main window
@@ -10,6 +30,7 @@ MaybeError openDataFile(StoreState &state)
 
     state.DataPath = QStringLiteral("Pellan.Dat");
     state.TempPath = QStringLiteral("Tmp.Tmp");
+    removeLeftovers(state);
 
     if (MaybeError error = state.Files.open(state.FileNo, state.DataPath))
         return error;

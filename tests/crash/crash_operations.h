@@ -23,9 +23,9 @@ struct CrashOperation {
     // program would begin the operation (opening the list as start-up does, say) happens
     // first; then `started()` is called, and only what follows may be cut off by the kill.
     std::function<MaybeError(const QString &folder, const std::function<void()> &started)> run;
-    // A file the operation writes in place, front to back, before it puts the new list in
-    // place ("Tmp.Tmp" for the sorts), or empty. A kill may leave it holding any first
-    // part of the new list; once the new list is in place it holds all of it.
+    // A file the operation replaces with a copy of the new list before it puts the new
+    // list in place ("Tmp.Tmp" for the sorts), or empty. A kill leaves it as it was or
+    // holding all of the new list; once the new list is in place it holds all of it.
     QString scratch;
 };
 

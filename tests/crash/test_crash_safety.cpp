@@ -9,6 +9,7 @@
 #include "crash_operations.h"
 
 #include "store/record_files.h"
+#include "store/store_state.h"
 #include "support/record_fixture.h"
 
 #include <QDir>
@@ -141,6 +142,27 @@ QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// The hidden temporary file of a replace of `name`, which a kill may leave holding any
+// part of the new version.
+QString temporaryName(const QString &name)
+{
+    return QStringLiteral(".") + name + QStringLiteral(".new");
+}
+
+// What the next start leaves of the temporary files a kill left: none of them.
+bool nextStartRemovesTemporaries(const QString &folder)
+{
+    const QString back = QDir::currentPath();
+    {
+        StoreState state;
+        if (openLikeStartUp(folder, state))
+            return false;
+    }
+    QDir::setCurrent(back);
+    const QStringList left = entries(folder);
+    return std::none_of(left.begin(), left.end(), [](const QString &entry) { return entry.endsWith(u".new"); });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -172,16 +194,16 @@ int main(int argc, char *argv[])
     for (const CrashOperation &operation : crashOperations()) {
         const QByteArray after = operation.expected(before);
         Tally tally;
-        // The scratch file is written before the list is put in place, in one pass from its
-        // start; it starts out missing here. `complete`: it must hold the whole new list.
+        // The scratch file is put in place whole before the list is; it starts out missing
+        // here, so a kill leaves it missing or holding the whole new list. `complete`: it
+        // must hold the whole new list.
         const auto scratchHolds = [&](const QString &folder, const QByteArray &list, bool complete) {
             if (operation.scratch.isEmpty())
                 return true;
             const QString path = QDir(folder).filePath(operation.scratch);
             if (!QFileInfo::exists(path))
                 return !complete;
-            const QByteArray scratch = readFileBytes(path);
-            return complete ? scratch == list : list.startsWith(scratch);
+            return readFileBytes(path) == list;
         };
         const auto report = [&](const QString &folder, const char *what) {
             ++tally.failures;
@@ -217,7 +239,9 @@ int main(int argc, char *argv[])
         const int wanted = std::max(1, killsWanted * operation.share / shares);
         std::uniform_int_distribution<qint64> delays(0, span);
         // A run that ends before its kill does not count; give up long before looping forever.
-        for (int attempt = 0; tally.kills < wanted && attempt < wanted * 20; ++attempt) {
+        // The in-place store is a single write that often ends before a kill can land, so it
+        // may take many runs to gather its kills.
+        for (int attempt = 0; tally.kills < wanted && attempt < wanted * 100; ++attempt) {
             const QString folder = freshFolder();
             const QString file = QDir(folder).filePath(QStringLiteral("Pellan.Dat"));
             const Outcome outcome = runOperation(program, operation, folder, std::chrono::nanoseconds(delays(random)));
@@ -239,17 +263,19 @@ int main(int argc, char *argv[])
                 ++tally.oldList;
             else if (left == after)
                 ++tally.newList;
-            // Qt names its unnamed temporary file for the instant between linking it into
-            // the folder and renaming it over the list. A kill in that instant leaves that
-            // complete copy of the new list beside the intact list: counted, not failed.
-            const QString prefix = QStringLiteral("Pellan.Dat.");
+            // A kill before a replace's rename leaves its hidden temporary file, holding
+            // any part of the new version, beside the intact file: counted, not failed, as
+            // long as the next start removes it.
+            const QStringList temporaries = {temporaryName(QStringLiteral("Pellan.Dat")),
+                                             temporaryName(operation.scratch)};
             const bool onlyTemporaries = std::all_of(names.begin(), names.end(), [&](const QString &entry) {
                 return entry == QLatin1String("Pellan.Dat") || (entry == operation.scratch && !entry.isEmpty())
-                    || (entry.startsWith(prefix) && entry.size() == prefix.size() + 6
-                        && readFileBytes(QDir(folder).filePath(entry)) == after);
+                    || (!operation.scratch.isEmpty() && temporaries.contains(entry))
+                    || entry == temporaries.first();
             });
-            if (onlyTemporaries
-                && std::any_of(names.begin(), names.end(), [&](const QString &e) { return e.startsWith(prefix); }))
+            const bool leftTemporaries = std::any_of(names.begin(), names.end(),
+                                                     [&](const QString &e) { return temporaries.contains(e); });
+            if (onlyTemporaries && leftTemporaries)
                 ++tally.leftovers;
             if (left != before && left != after)
                 report(folder, "the list is neither the old one nor the new one");
@@ -259,6 +285,8 @@ int main(int argc, char *argv[])
                 report(folder, "the scratch file holds more or other than the new list");
             else if (!nextStartReads(file, left))
                 report(folder, "the next start does not read the list");
+            else if (!nextStartRemovesTemporaries(folder))
+                report(folder, "the next start leaves a temporary file");
             else
                 QDir(folder).removeRecursively();
         }

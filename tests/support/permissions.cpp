@@ -13,10 +13,11 @@ bool capabilities(__user_cap_data_struct (&data)[2], bool set)
 }
 
 constexpr unsigned kOverrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+constexpr unsigned kOwnership = (1u << CAP_CHOWN) | (1u << CAP_FOWNER);
 
 } // namespace
 
-ObeyFilePermissions::ObeyFilePermissions()
+ObeyFilePermissions::ObeyFilePermissions(Powers powers)
 {
     if (::geteuid() != 0)
         return;
@@ -27,7 +28,7 @@ ObeyFilePermissions::ObeyFilePermissions()
     }
     m_oldEffective[0] = data[0].effective;
     m_oldEffective[1] = data[1].effective;
-    data[0].effective &= ~kOverrides;
+    data[0].effective &= ~(powers == Powers::Ownership ? kOwnership : kOverrides);
     m_dropped = capabilities(data, true);
     m_active = m_dropped;
 }
