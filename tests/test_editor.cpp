@@ -64,6 +64,15 @@ private:
     QString cell(int row, int column) const { return driver().cell(row, column); }
     void clickRow(int row) const { driver().clickRow(row); }
     void type(int index, const QString &text) const { driver().type(index, text); }
+    // Replaces a field's text from the clipboard, the way texts the test keyboard cannot
+    // type arrive.
+    void paste(int index, const QString &text) const
+    {
+        QGuiApplication::clipboard()->setText(text);
+        field(index)->setFocus();
+        field(index)->selectAll();
+        QTest::keyClick(field(index), Qt::Key_V, Qt::ControlModifier);
+    }
     QStringList fieldTexts() const
     {
         QStringList texts;
@@ -92,9 +101,10 @@ private:
             prompts.append(m.prompt);
         return prompts;
     }
-    void open(const QList<VerseRecord> &list)
+    void open(const QList<VerseRecord> &list) { open(encodeRecords(list)); }
+    void open(const QByteArray &list)
     {
-        writeFileBytes(m_app->dataPath(), encodeRecords(list));
+        writeFileBytes(m_app->dataPath(), list);
         m_app->forms.show(FormId::Calendar);
         m_app->child<QPushButton>(FormId::Calendar, "GotoEdit")->click();
         QVERIFY(editor());
@@ -198,6 +208,8 @@ private slots:
         QCOMPARE(editor()->CurrentNo(), currentNo);
         QCOMPARE(field(Editor::BookField)->text(), book);
         QVERIFY(field(Editor::BookField)->hasFocus());
+        // A verse longer than its field shows from its start.
+        QCOMPARE(field(Editor::TextField)->cursorPosition(), 0);
         QCOMPARE(readFileBytes(m_app->dataPath()), before);
     }
 
@@ -379,15 +391,15 @@ private slots:
         QVERIFY(m_app->host.messages.isEmpty());
     }
 
-    void deleteOnTheEntrySlotDeletesNothing_data()
+    void deleteWithNoVerseChosenSaysSoAndChangesNothing_data()
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("nexts");
         QTest::newRow("on the entry slot") << 6 << 0;
         QTest::newRow("past the entry slot") << 6 << 2;
-        QTest::newRow("only record, on the entry slot") << 1 << 0;
+        QTest::newRow("two records, on the entry slot") << 2 << 0;
     }
-    void deleteOnTheEntrySlotDeletesNothing()
+    void deleteWithNoVerseChosenSaysSoAndChangesNothing()
     {
         QFETCH(int, count);
         QFETCH(int, nexts);
@@ -396,31 +408,44 @@ private slots:
         for (int i = 0; i < nexts; ++i)
             click("Next");
         type(Editor::TopicField, "typed");
+        const QStringList typed = fieldTexts();
 
         click("DeleteRecord");
 
+        QCOMPARE(messages(), QStringList{"Click the verse you want to delete in the list above first."});
+        QCOMPARE(m_app->host.messages.first().title, QStringLiteral("Orvane"));
+        QCOMPARE(m_app->host.messages.first().buttons, int(Host::OkOnly));
         QCOMPARE(readFileBytes(m_app->dataPath()), before);
-        QCOMPARE(editor()->CurrentNo(), count + 1);
-        QCOMPARE(fieldTexts(), kBlankEntry);
-        QVERIFY(m_app->host.messages.isEmpty());
+        QCOMPARE(editor()->CurrentNo(), count + 1 + nexts);
+        QCOMPARE(fieldTexts(), typed);
+        QVERIFY(grid()->hasFocus());
         QCOMPARE(m_app->exitStatus, -1);
     }
 
+    // The question comes whichever position the fields show: the editor opens on the entry
+    // slot, and the list has only the one record to delete.
     void deletingTheOnlyRecordEndsTheProgram_data()
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("fileKept");
-        QTest::newRow("OK destroys the file") << int(Host::Ok) << false;
-        QTest::newRow("Cancel keeps it") << int(Host::Cancel) << true;
+        QTest::addColumn<int>("nexts");
+        QTest::newRow("OK destroys the file") << int(Host::Ok) << false << -1;
+        QTest::newRow("Cancel keeps it") << int(Host::Cancel) << true << -1;
+        QTest::newRow("OK on the entry slot") << int(Host::Ok) << false << 0;
+        QTest::newRow("Cancel past the entry slot") << int(Host::Cancel) << true << 2;
     }
     void deletingTheOnlyRecordEndsTheProgram()
     {
         QFETCH(int, answer);
         QFETCH(bool, fileKept);
+        QFETCH(int, nexts);
         open(records(1));
         const QByteArray before = readFileBytes(m_app->dataPath());
+        if (nexts < 0)
+            clickRow(1);
+        for (int i = 0; i < nexts; ++i)
+            click("Next");
         m_app->host.answers = {answer};
-        clickRow(1);
 
         click("DeleteRecord");
 
@@ -468,7 +493,7 @@ private slots:
 
     void anEmptyListGetsItsFirstRecord()
     {
-        open({});
+        open(QList<VerseRecord>());
         const QList<VerseRecord> file = readRecords(m_app->dataPath());
         QCOMPARE(file, (QList<VerseRecord>{makeRecord("", 0, 0, "", "")}));
         QCOMPARE(m_app->store.RecordCount, 1);
@@ -478,34 +503,70 @@ private slots:
         QVERIFY(field(Editor::BookField)->hasFocus());
     }
 
-    void badNumbersRefuseTheAction_data()
+    // A number out of range, or a character Windows-1252 has no byte for, refuses every
+    // action that stores the fields: the user is told which field and why, the fields stay
+    // as typed, and nothing is written.
+    void fieldsThatCannotBeStoredRefuseTheAction_data()
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("message");
+        // What the field marks for the user to mend.
+        QTest::addColumn<QString>("marked");
         const QString chapter = QStringLiteral("Chapter must be a whole number from -32768 to 32767.");
         const QString verse = QStringLiteral("Verse must be a whole number from -32768 to 32767.");
-        QTest::newRow("letters, Next") << int(Editor::ChapterField) << "abc" << "Next" << chapter;
-        QTest::newRow("trailing letter, Previous") << int(Editor::ChapterField) << "12a" << "Previous" << chapter;
-        QTest::newRow("exponent, Add") << int(Editor::VerseField) << "1e3" << "AddRecord" << verse;
-        QTest::newRow("too large, Sort Topic") << int(Editor::ChapterField) << "32768" << "Sort_topic" << chapter;
+        const auto cannot = [](const char *field, const QString &character, const char *code) {
+            return QStringLiteral("%1 cannot be stored: the list keeps Western European letters and signs only, "
+                                  "and \u201C%2\u201D (U+%3) is not one of them.")
+                .arg(QLatin1String(field), character, QLatin1String(code));
+        };
+        const int book = Editor::BookField;
+        const int text = Editor::TextField;
+        const int topic = Editor::TopicField;
+        QTest::newRow("letters, Next") << int(Editor::ChapterField) << "abc" << "Next" << chapter << "abc";
+        QTest::newRow("trailing letter, Previous") << int(Editor::ChapterField) << "12a" << "Previous" << chapter
+                                                   << "12a";
+        QTest::newRow("exponent, Add") << int(Editor::VerseField) << "1e3" << "AddRecord" << verse << "1e3";
+        QTest::newRow("too large, Sort Topic") << int(Editor::ChapterField) << "32768" << "Sort_topic" << chapter
+                                               << "32768";
         QTest::newRow("rounds out of range, Sort Book") << int(Editor::VerseField) << "32767.5" << "Sort_Book"
-                                                        << verse;
-        QTest::newRow("Return stays") << int(Editor::VerseField) << "x" << "ExitButton" << verse;
+                                                        << verse << "32767.5";
+        QTest::newRow("Return stays") << int(Editor::VerseField) << "x" << "ExitButton" << verse << "x";
+
+        const QString omega = QString::fromUtf8("\u03A9");
+        const QString pe = QString::fromUtf8("\u041F");
+        const QString sun = QString::fromUtf8("\u65E5");
+        const QString love = QString::fromUtf8("\u7231");
+        const QString lambda = QString::fromUtf8("\u03BB");
+        const QString smile = QString::fromUtf8("\U0001F600");
+        QTest::newRow("Greek in the book, Next") << book << omega + "mega" << "Next" << cannot("Book", omega, "03A9")
+                                                 << omega;
+        QTest::newRow("Cyrillic in the book, Sort Book")
+            << book << pe + QString::fromUtf8("\u0451tr") << "Sort_Book" << cannot("Book", pe, "041F") << pe;
+        QTest::newRow("Chinese in the text, Previous") << text << sun + QString::fromUtf8("\u672C") << "Previous"
+                                                       << cannot("Text", sun, "65E5") << sun;
+        QTest::newRow("Greek after Latin letters in the text, Return")
+            << text << "In the beginning was the " + lambda + QString::fromUtf8("\u03CC\u03B3\u03BF\u03C2")
+            << "ExitButton" << cannot("Text", lambda, "03BB") << lambda;
+        QTest::newRow("emoji in the topic, Add") << topic << smile + " joy" << "AddRecord"
+                                                 << cannot("Topic", smile, "1F600") << smile;
+        QTest::newRow("Chinese in the topic, Sort Topic") << topic << love << "Sort_topic"
+                                                          << cannot("Topic", love, "7231") << love;
     }
-    void badNumbersRefuseTheAction()
+    void fieldsThatCannotBeStoredRefuseTheAction()
     {
         QFETCH(int, index);
         QFETCH(QString, text);
         QFETCH(QString, button);
         QFETCH(QString, message);
+        QFETCH(QString, marked);
         open(records(4));
         const QByteArray before = readFileBytes(m_app->dataPath());
         const QByteArray scratchBefore = readFileBytes(m_app->host.path("Tmp.Tmp"));
         clickRow(2);
         type(Editor::TopicField, "Changed");
-        type(index, text);
+        paste(index, text);
         field(Editor::BookField)->setFocus();
         const QStringList typed = fieldTexts();
 
@@ -515,6 +576,7 @@ private slots:
         QCOMPARE(m_app->host.messages.first().title, QStringLiteral("Orvane"));
         QCOMPARE(fieldTexts(), typed);
         QVERIFY(field(index)->hasFocus());
+        QCOMPARE(field(index)->selectedText(), marked);
         QCOMPARE(editor()->CurrentNo(), 2);
         QCOMPARE(readFileBytes(m_app->dataPath()), before);
         QCOMPARE(readFileBytes(m_app->host.path("Tmp.Tmp")), scratchBefore);
@@ -577,15 +639,12 @@ private slots:
         QTest::newRow("0x10") << chapter << "0x10" << false << QByteArray();
         QTest::newRow("forty digits in the chapter") << chapter << forty << false << QByteArray();
         QTest::newRow("forty digits in the verse") << verse << forty << false << QByteArray();
-        QTest::newRow("Greek in the book") << int(Editor::BookField) << QString::fromUtf8("\u03A9mega") << true
-                                           << QByteArray("?mega          ");
         QTest::newRow("euro sign has a byte") << int(Editor::BookField) << QString::fromUtf8("\u20ACuro") << true
                                               << QByteArray("\x80uro           ");
-        QTest::newRow("CJK in the text") << int(Editor::TextField) << QString::fromUtf8("\u65E5\u672C") << true
-                                         << QByteArray("??").leftJustified(400, ' ');
-        QTest::newRow("emoji in the topic is one character")
-            << int(Editor::TopicField) << QString::fromUtf8("\U0001F600 joy") << true
-            << QByteArray("? joy").leftJustified(50, ' ');
+        QTest::newRow("a line break pasted into the topic is a blank")
+            << int(Editor::TopicField) << "Faith\r\nand hope" << true << QByteArray("Faith and hope").leftJustified(50, ' ');
+        QTest::newRow("line feeds pasted into the text are blanks")
+            << int(Editor::TextField) << "Jesus\nwept.\r" << true << QByteArray("Jesus wept. ").leftJustified(400, ' ');
         QString long10k;
         for (int i = 0; i < 1000; ++i)
             long10k += QStringLiteral("abcdefghi ");
@@ -602,10 +661,7 @@ private slots:
         const QByteArray before = readFileBytes(m_app->dataPath());
         clickRow(2);
         if (paste) {
-            QGuiApplication::clipboard()->setText(text);
-            field(index)->setFocus();
-            field(index)->selectAll();
-            QTest::keyClick(field(index), Qt::Key_V, Qt::ControlModifier);
+            this->paste(index, text);
             QCOMPARE(field(index)->text(), text);
         } else {
             type(index, text);
@@ -633,6 +689,48 @@ private slots:
         QCOMPARE(after.left(at) + after.mid(at + stored.size()), before.left(at) + before.mid(at + stored.size()));
         QCOMPARE(editor()->CurrentNo(), 3);
         QVERIFY(field(Editor::BookField)->hasFocus());
+    }
+
+    // The fields show a text trimmed and up to a NUL byte. Storing the record after a change
+    // elsewhere must keep such a field's stored bytes, not the part that was shown.
+    void untouchedFieldsKeepTheirStoredBytes_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("retypeBook");
+        QTest::newRow("topic changed") << int(Editor::TopicField) << "Changed"
+                                       << QByteArray("Changed").leftJustified(50, ' ') << false;
+        QTest::newRow("book typed again as shown, chapter changed")
+            << int(Editor::ChapterField) << "7" << QByteArray("\x07\x00", 2) << true;
+    }
+    void untouchedFieldsKeepTheirStoredBytes()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, retypeBook);
+        static constexpr int kOffsets[] = {0, 2, 17, 19, 21, 421};
+        QByteArray list = encodeRecords(records(3));
+        const auto put = [&list](int field, const QByteArray &bytes) {
+            list.replace(471 + kOffsets[field], bytes.size(), bytes);
+        };
+        put(Editor::BookField, QByteArray("Jo\0hn", 5).leftJustified(15, ' '));
+        put(Editor::TextField, QByteArray("For God\0so loved", 16).leftJustified(400, ' '));
+        put(Editor::TopicField, QByteArray(" Love").leftJustified(50, ' '));
+        open(list);
+        clickRow(2);
+        QCOMPARE(fieldTexts().mid(1), (QStringList{"Jo", "23", "1", "For God", "Love"}));
+        if (retypeBook)
+            type(Editor::BookField, "Jo");
+        type(index, typed);
+
+        click("Next");
+
+        QVERIFY(m_app->host.messages.isEmpty());
+        QByteArray expected = list;
+        expected.replace(471 + kOffsets[index], stored.size(), stored);
+        QCOMPARE(readFileBytes(m_app->dataPath()), expected);
     }
 
     void failedWritesAreReportedAndLoseNothing_data()

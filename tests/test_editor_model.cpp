@@ -93,7 +93,7 @@ ModelRecord decode(QByteArray bytes)
 }
 
 // The only characters the sequences type outside plain ASCII and Latin-1, with their
-// Windows-1252 bytes; U+03A9 has no byte and is stored as '?'.
+// Windows-1252 bytes; U+03A9 has no byte, and a field holding it cannot be stored.
 const QChar kEuro(0x20AC);
 const QChar kSCaron(0x0160);
 const QChar kOmega(0x03A9);
@@ -256,7 +256,14 @@ struct Model {
     ModelRecord saved;
     QString sortKey;
     std::vector<GridRow> grid;
+    // A field's index, or kGridFocus.
     int focus = Editor::BookField;
+    static constexpr int kGridFocus = -1;
+    // The record and the field texts last shown, and whether that record lies wholly in
+    // the file: a text left as shown keeps the bytes it was read with.
+    ModelRecord shownRecord;
+    QStringList shownFields = QStringList(6);
+    bool shownInFile = false;
     QList<Message> messages;
     int exitStatus = -1;
 
@@ -296,30 +303,43 @@ struct Model {
         messages.append({prompt, buttons, title});
     }
 
-    // The fields as a record, or the number field that refuses (checked hidden, chapter,
-    // verse, in that order).
+    // The fields as a record, or the field that refuses, checked in the order of the
+    // fields: a number out of range, or a text holding a character without a byte.
     std::optional<ModelRecord> fieldsToRecord()
     {
-        static const std::array<std::pair<int, const char *>, 3> numbers = {
-            {{Editor::HiddenField, "The hidden number"}, {Editor::ChapterField, "Chapter"}, {Editor::VerseField, "Verse"}}};
-        std::array<qint16, 3> values{};
-        for (std::size_t i = 0; i < numbers.size(); ++i) {
-            const std::optional<qint16> value = numberOf(fields.at(numbers[i].first));
-            if (!value) {
-                say(QStringLiteral("%1 must be a whole number from -32768 to 32767.").arg(QLatin1String(numbers[i].second)));
-                if (numbers[i].first != Editor::HiddenField)
-                    focus = numbers[i].first;
-                return std::nullopt;
-            }
-            values[i] = *value;
-        }
         ModelRecord r;
-        r.hiddenNo = values[0];
-        r.book = stored(fields.at(Editor::BookField), kBookWidth);
-        r.chapter = values[1];
-        r.verse = values[2];
-        r.text = stored(fields.at(Editor::TextField), kTextWidth);
-        r.topic = stored(fields.at(Editor::TopicField), kTopicWidth);
+        const auto number = [this](int field, const char *name, qint16 &into) {
+            const std::optional<qint16> value = numberOf(fields.at(field));
+            if (!value) {
+                say(QStringLiteral("%1 must be a whole number from -32768 to 32767.").arg(QLatin1String(name)));
+                if (field != Editor::HiddenField)
+                    focus = field;
+                return false;
+            }
+            into = *value;
+            return true;
+        };
+        const auto text = [this](int field, const char *name, int width, QByteArray &into, const QByteArray &kept) {
+            if (shownInFile && fields.at(field) == shownFields.at(field)) {
+                into = kept;
+                return true;
+            }
+            if (fields.at(field).contains(kOmega)) {
+                say(QStringLiteral("%1 cannot be stored: the list keeps Western European letters and signs only, "
+                                   "and \u201C\u03A9\u201D (U+03A9) is not one of them.")
+                        .arg(QLatin1String(name)));
+                focus = field;
+                return false;
+            }
+            into = stored(fields.at(field), width);
+            return true;
+        };
+        if (!(number(Editor::HiddenField, "The hidden number", r.hiddenNo)
+              && text(Editor::BookField, "Book", kBookWidth, r.book, shownRecord.book)
+              && number(Editor::ChapterField, "Chapter", r.chapter) && number(Editor::VerseField, "Verse", r.verse)
+              && text(Editor::TextField, "Text", kTextWidth, r.text, shownRecord.text)
+              && text(Editor::TopicField, "Topic", kTopicWidth, r.topic, shownRecord.topic)))
+            return std::nullopt;
         return r;
     }
 
@@ -328,6 +348,9 @@ struct Model {
         const ModelRecord r = read(currentNo);
         fields = {QString::number(r.hiddenNo), shown(r.book), QString::number(r.chapter),
                   QString::number(r.verse),    shown(r.text), shown(r.topic)};
+        shownRecord = r;
+        shownFields = fields;
+        shownInFile = currentNo >= 1 && currentNo <= file.size();
         saved = *fieldsToRecord();
         focus = Editor::BookField;
     }
@@ -445,17 +468,17 @@ struct Model {
     // `okToDestroy` answers the question before the last record goes.
     void remove(bool okToDestroy)
     {
-        if (currentNo < 1 || currentNo > recordCount) {
-            currentNo = recordCount + 1;
-            showCurrentRecord();
-            return;
-        }
         if (recordCount == 1) {
             say(kDeletePrompt, 65, QStringLiteral("About to DELETE file!"));
             if (okToDestroy)
                 fileExists = false;
             window = Window::Ended;
             exitStatus = 0;
+            return;
+        }
+        if (currentNo < 1 || currentNo > recordCount) {
+            say(QStringLiteral("Click the verse you want to delete in the list above first."));
+            focus = kGridFocus;
             return;
         }
         QList<ModelRecord> list = counted();
@@ -486,6 +509,7 @@ struct Model {
     void editorLoads()
     {
         window = Window::Editor;
+        shownInFile = false;
         grid.assign(kGridRows, GridRow());
         currentNo = 1;
         recordCount = count();
@@ -827,7 +851,7 @@ private:
             m_model.add();
         } else if (roll < 85) {
             const bool ok = m_rng.bounded(2) == 0;
-            const bool asks = count == 1 && m_model.currentNo == 1;
+            const bool asks = count == 1;
             log(asks ? QStringLiteral("Delete the only record, answer %1").arg(ok ? "OK" : "Cancel")
                      : QStringLiteral("Delete"));
             ++m_tally[asks ? QStringLiteral("Delete of the only record") : QStringLiteral("Delete")];
@@ -873,6 +897,10 @@ private:
         for (const Message &m : m_model.messages) {
             if (m.prompt.contains(QLatin1String("must be a whole number")))
                 ++m_tally[QStringLiteral("refused numbers")];
+            else if (m.prompt.contains(QLatin1String("cannot be stored")))
+                ++m_tally[QStringLiteral("refused texts")];
+            else if (m.prompt.startsWith(QLatin1String("Click the verse")))
+                ++m_tally[QStringLiteral("Delete with no verse chosen")];
             else if (m.prompt.startsWith(QLatin1String("There are no records")))
                 ++m_tally[QStringLiteral("limit messages")];
         }
@@ -945,10 +973,12 @@ private:
             expectText(QStringLiteral("the %1 field").arg(QLatin1String(kFieldNames[i])), field(i)->text(),
                        m_model.fields.at(i));
         QWidget *focused = e->focusWidget();
-        if (focused != field(m_model.focus))
-            fail(QStringLiteral("the focus is on %1, the model has it in the %2 field")
+        const bool onGrid = m_model.focus == Model::kGridFocus;
+        if (focused != (onGrid ? static_cast<QWidget *>(grid()) : field(m_model.focus)))
+            fail(QStringLiteral("the focus is on %1, the model has it %2")
                      .arg(focused ? focused->objectName() : QStringLiteral("nothing"),
-                          QLatin1String(kFieldNames[m_model.focus])));
+                          onGrid ? QStringLiteral("on the grid")
+                                 : QStringLiteral("in the %1 field").arg(QLatin1String(kFieldNames[m_model.focus]))));
         const QAbstractItemModel *cells = grid()->model();
         for (qint32 row = 0; row <= m_model.recordCount + 1; ++row) {
             for (int column = 0; column < 5; ++column)

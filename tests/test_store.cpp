@@ -144,6 +144,33 @@ private slots:
         QCOMPARE(field.text(), stored);
     }
 
+    void firstUnencodableFindsTheFirstCharacterWithoutAByte_data()
+    {
+        QTest::addColumn<QString>("text");
+        // -1 when every character has its byte.
+        QTest::addColumn<int>("position");
+        QTest::addColumn<uint>("codePoint");
+        QTest::newRow("empty") << QString() << -1 << 0u;
+        QTest::newRow("Latin-1, upper controls and a NUL")
+            << QStringLiteral("\u00C9sa\u00EFe \u20AC\u2019\u0081") + QChar(0) << -1 << 0u;
+        QTest::newRow("Greek after Latin") << QStringLiteral("word \u03A9\u03B1") << 5 << 0x03A9u;
+        QTest::newRow("an astral character is one")
+            << QString::fromUcs4(U"ab\U0001F54A\u0100") << 2 << 0x1F54Au;
+        QTest::newRow("a lone surrogate") << QStringLiteral("x") + QChar(0xDC00) << 1 << 0xDC00u;
+    }
+    void firstUnencodableFindsTheFirstCharacterWithoutAByte()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, position);
+        QFETCH(uint, codePoint);
+        const std::optional<cp1252::Unencodable> found = cp1252::firstUnencodable(text);
+        QCOMPARE(found.has_value(), position >= 0);
+        if (found) {
+            QCOMPARE(int(found->position), position);
+            QCOMPARE(uint(found->codePoint), codePoint);
+        }
+    }
+
     void windows1252MatchesQtAndRoundTrips()
     {
         QStringDecoder decoder("windows-1252");

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QWindow>
 
 class TestWindowFlow : public QObject {
     Q_OBJECT
@@ -74,13 +75,6 @@ private slots:
         QCOMPARE(m_app->exitStatus, 0);
         QVERIFY(!m_app->forms.isLoaded(FormId::Calendar));
         QVERIFY(!m_app->store.Files.isOpen(m_app->store.FileNo));
-    }
-
-    void closingTheLastWindowEndsTheProgram()
-    {
-        m_app->forms.form(FormId::Calendar)->close();
-        QVERIFY(!m_app->forms.isLoaded(FormId::Calendar));
-        QCOMPARE(m_app->exitStatus, 0);
     }
 
     void reloadClosesTheHeldFileFirst()
@@ -156,10 +150,181 @@ private slots:
 
         QVERIFY(!m_app->forms.isLoaded(FormId::Editor));
         QCOMPARE(readFileBytes(m_app->dataPath()), before);
-        QCOMPARE(m_app->exitStatus, 0);
+        QTRY_COMPARE(m_app->exitStatus, 0);
+    }
+
+    // Every way of closing each window, from every state the windows can be in: the
+    // program either shows a window and runs on, or shows none and has ended.
+    void everyClosePathLeavesAWindowOrEnds_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("how");
+        // The windows visible afterwards, in the order Calendar, Editor, About; empty when
+        // the program has ended.
+        QTest::addColumn<QString>("shown");
+
+        struct Start {
+            State state;
+            const char *name;
+        };
+        const Start starts[] = {{MainWindow, "main window"},
+                                {HelpFromMain, "help over the hidden main window"},
+                                {EditorWindow, "editor"},
+                                {HelpOverEditor, "help over the editor"},
+                                {HelpAfterReturn, "help and the main window after Return"},
+                                {HelpAfterEditorClosed, "help alone, the editor closed"},
+                                {HelpAfterMainClosed, "help alone, the main window closed"}};
+        const char *const ways[] = {"own button", "close event", "window manager's close request"};
+        const char *const names[] = {"Calendar", "Editor", "About"};
+        for (const Start &start : starts) {
+            for (FormId window : {FormId::Calendar, FormId::Editor, FormId::About}) {
+                if (!visibleIn(start.state, window))
+                    continue;
+                for (int how = OwnButton; how <= WindowManager; ++how) {
+                    QTest::addRow("%s: %s by its %s", start.name, names[int(window)], ways[how])
+                        << int(start.state) << int(window) << how << expectedAfter(start.state, window, How(how));
+                }
+            }
+        }
+    }
+    void everyClosePathLeavesAWindowOrEnds()
+    {
+        QFETCH(int, start);
+        QFETCH(int, window);
+        QFETCH(int, how);
+        QFETCH(QString, shown);
+        reach(State(start));
+        QCOMPARE(visibleWindows(), visibleNamesIn(State(start)));
+
+        QWidget *target = m_app->forms.form(FormId(window));
+        switch (How(how)) {
+        case OwnButton: {
+            static const char *const buttons[] = {"Command2", "ExitButton", "cmdAbout"};
+            m_app->child<QPushButton>(FormId(window), buttons[window])->click();
+            break;
+        }
+        case CloseEvent:
+            target->close();
+            break;
+        case WindowManager:
+            // The platform's close request, spontaneous, as the title bar's close button
+            // and Alt+F4 deliver it through the window manager.
+            QVERIFY(target->windowHandle());
+            target->windowHandle()->close();
+            break;
+        }
+        settle();
+
+        QCOMPARE(visibleWindows(), shown);
+        QCOMPARE(m_app->exitStatus, shown.isEmpty() ? 0 : -1);
+        if (shown.isEmpty())
+            QVERIFY(!m_app->store.Files.isOpen(m_app->store.FileNo));
     }
 
 private:
+    enum State {
+        MainWindow,
+        HelpFromMain,
+        EditorWindow,
+        HelpOverEditor,
+        HelpAfterReturn,
+        HelpAfterEditorClosed,
+        HelpAfterMainClosed
+    };
+    enum How { OwnButton, CloseEvent, WindowManager };
+
+    static QString visibleNamesIn(State state)
+    {
+        switch (state) {
+        case MainWindow:
+            return QStringLiteral("Calendar");
+        case EditorWindow:
+            return QStringLiteral("Editor");
+        case HelpOverEditor:
+            return QStringLiteral("Editor About");
+        case HelpAfterReturn:
+            return QStringLiteral("Calendar About");
+        default:
+            return QStringLiteral("About");
+        }
+    }
+    static bool visibleIn(State state, FormId window)
+    {
+        static const char *const names[] = {"Calendar", "Editor", "About"};
+        return visibleNamesIn(state).split(u' ').contains(QLatin1String(names[int(window)]));
+    }
+    // What the program shows after `window` was closed `how` in `state`, by the window
+    // rules: EXIT ends the program, Return and the help window's OK lead to the main
+    // window (the help window's close request does what OK does), and closing the main
+    // window or the editor unloads it, the program ending when no window is left.
+    static QString expectedAfter(State state, FormId window, How how)
+    {
+        QStringList left = visibleNamesIn(state).split(u' ');
+        switch (window) {
+        case FormId::Calendar:
+            if (how == OwnButton)
+                return QString();
+            left.removeAll(QStringLiteral("Calendar"));
+            break;
+        case FormId::Editor:
+            left.removeAll(QStringLiteral("Editor"));
+            if (how == OwnButton)
+                left.prepend(QStringLiteral("Calendar"));
+            break;
+        case FormId::About:
+            return QStringLiteral("Calendar");
+        }
+        return left.join(u' ');
+    }
+
+    void reach(State state)
+    {
+        const auto press = [this](FormId form, const char *button) {
+            m_app->child<QPushButton>(form, button)->click();
+            settle();
+        };
+        switch (state) {
+        case MainWindow:
+            break;
+        case HelpFromMain:
+            press(FormId::Calendar, "frmAbout");
+            break;
+        case EditorWindow:
+            press(FormId::Calendar, "GotoEdit");
+            break;
+        case HelpOverEditor:
+        case HelpAfterReturn:
+        case HelpAfterEditorClosed:
+        case HelpAfterMainClosed:
+            press(FormId::Calendar, "GotoEdit");
+            press(FormId::Editor, "frmAbout");
+            if (state == HelpAfterEditorClosed)
+                m_app->forms.form(FormId::Editor)->close();
+            if (state == HelpAfterReturn || state == HelpAfterMainClosed)
+                press(FormId::Editor, "ExitButton");
+            if (state == HelpAfterMainClosed)
+                m_app->forms.form(FormId::Calendar)->close();
+            settle();
+            break;
+        }
+    }
+    // Lets the event loop run what the handlers left for it.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    QString visibleWindows() const
+    {
+        QStringList names;
+        for (FormId id : {FormId::Calendar, FormId::Editor, FormId::About}) {
+            if (QWidget *form = m_app->forms.form(id); form && form->isVisible())
+                names.append(form->objectName());
+        }
+        return names.join(u' ');
+    }
+
     void openEditor()
     {
         m_app->child<QPushButton>(FormId::Calendar, "GotoEdit")->click();

@@ -82,6 +82,11 @@ void FormRegistry::unload(FormId id)
     // The window may be unloaded from inside one of its own handlers, so it goes once
     // control is back in the event loop.
     form->deleteLater();
+    QMetaObject::invokeMethod(&m_checks, [this] { endIfNoneLoaded(); }, Qt::QueuedConnection);
+}
+
+void FormRegistry::endIfNoneLoaded()
+{
     if (std::none_of(m_forms.begin(), m_forms.end(), [](const QPointer<Form> &f) { return !f.isNull(); }))
         endProgram(0);
 }

@@ -3,6 +3,7 @@
 #include "host/form.h"
 #include "host/forms.h"
 
+#include <QObject>
 #include <QPointer>
 
 #include <array>
@@ -12,7 +13,9 @@ class Host;
 struct StoreState;
 
 // Knows the program's three windows: builds one when it is first shown, runs its load
-// handler, hides and discards it, and ends the program when the last one goes.
+// handler, hides and discards it, and ends the program when the last one goes. Whether
+// one is left is judged once the handler that unloaded a window has finished, since a
+// handler may unload its own window before it shows another.
 class FormRegistry final : public Forms {
 public:
     // `quit` is called once with the exit status when the program ends.
@@ -31,9 +34,13 @@ private:
     Form *load(FormId id);
     Form *create(FormId id);
     QPointer<Form> &slot(FormId id);
+    // Ends the program when no window is loaded.
+    void endIfNoneLoaded();
 
     FormContext m_context;
     std::function<void(int)> m_quit;
     std::array<QPointer<Form>, 3> m_forms;
     bool m_ending = false;
+    // Owns the queued checks for a window left, so none runs once the registry is gone.
+    QObject m_checks;
 };

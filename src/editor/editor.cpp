@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "host/layout.h"
 #include "print/print_list.h"
+#include "store/cp1252.h"
 #include "store/store_state.h"
 
 #include <QEvent>
@@ -299,54 +300,88 @@ void Editor::reloadList()
     FillGrid();
 }
 
+void Editor::refuse(Field field, const QString &message)
+{
+    host().messageBox(message);
+    QLineEdit *box = m_fields[field];
+    if (box->isVisible())
+        box->setFocus();
+}
+
+template <std::size_t N>
+bool Editor::textToRecord(Field field, const char *name, FixedText<N> &into, const FixedText<N> &stored)
+{
+    const QString typed = m_fields[field]->text();
+    // A text left as it was shown keeps the bytes it was read with: the fields show texts
+    // trimmed and only up to a NUL byte, and storing them again would cut the record.
+    if (m_shownIsStored && typed == m_shownTexts[field]) {
+        into = stored;
+        return true;
+    }
+    if (const std::optional<cp1252::Unencodable> bad = cp1252::firstUnencodable(typed)) {
+        refuse(field, QStringLiteral("%1 cannot be stored: the list keeps Western European letters and signs "
+                                     "only, and \u201C%2\u201D (U+%3) is not one of them.")
+                          .arg(QLatin1String(name), typed.mid(bad->position, bad->length()),
+                               QStringLiteral("%1").arg(static_cast<uint>(bad->codePoint), 4, 16, QLatin1Char('0'))
+                                   .toUpper()));
+        // The character is marked, so it can be found in a long text.
+        m_fields[field]->setSelection(static_cast<int>(bad->position), static_cast<int>(bad->length()));
+        return false;
+    }
+    into.assign(textcodec::oneLine(typed));
+    return true;
+}
+
 bool Editor::FieldsToRecord()
 {
-    VerseRecord &record = store().CurrentRecord;
-    struct NumberField {
-        Field field;
-        const char *name;
-        qint16 *target;
-    };
-    const std::array<NumberField, 3> numbers = {{{HiddenField, "The hidden number", &record.HiddenNo},
-                                                 {ChapterField, "Chapter", &record.Chapter},
-                                                 {VerseField, "Verse", &record.Verse}}};
-    // Checked before anything is filled, so a refused action leaves CurrentRecord as it was.
-    std::array<qint16, 3> values{};
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        QLineEdit *field = m_fields[numbers[i].field];
-        const std::optional<qint16> value = fieldNumber(field->text());
+    const auto number = [this](Field field, const char *name, qint16 &into) {
+        const std::optional<qint16> value = fieldNumber(m_fields[field]->text());
         if (!value) {
-            host().messageBox(QStringLiteral("%1 must be a whole number from -32768 to 32767.")
-                                  .arg(QLatin1String(numbers[i].name)));
-            if (field->isVisible())
-                field->setFocus();
+            refuse(field, QStringLiteral("%1 must be a whole number from -32768 to 32767.").arg(QLatin1String(name)));
             return false;
         }
-        values[i] = *value;
-    }
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-        *numbers[i].target = values[i];
-    record.Book.assign(m_fields[BookField]->text());
-    record.Text.assign(m_fields[TextField]->text());
-    record.Topic.assign(m_fields[TopicField]->text());
+        into = *value;
+        return true;
+    };
+    // Filled aside, so a refused action leaves CurrentRecord as it was.
+    VerseRecord record;
+    const VerseRecord &shown = m_shownRecord;
+    if (!(number(HiddenField, "The hidden number", record.HiddenNo)
+          && textToRecord(BookField, "Book", record.Book, shown.Book)
+          && number(ChapterField, "Chapter", record.Chapter) && number(VerseField, "Verse", record.Verse)
+          && textToRecord(TextField, "Text", record.Text, shown.Text)
+          && textToRecord(TopicField, "Topic", record.Topic, shown.Topic)))
+        return false;
+    store().CurrentRecord = record;
     return true;
 }
 
 void Editor::ShowCurrentRecord()
 {
     StoreState &state = store();
+    m_shownIsStored = false;
     if (MaybeError error = state.readCurrent(m_currentNo)) {
         report(*error);
         state.CurrentRecord = VerseRecord();
+    } else if (m_currentNo >= 1) {
+        const Expected<qint32> stored = state.Files.count(state.FileNo);
+        m_shownIsStored = stored && m_currentNo <= *stored;
     }
     const VerseRecord &record = state.CurrentRecord;
+    m_shownRecord = record;
     m_fields[HiddenField]->setText(QString::number(record.HiddenNo));
     m_fields[BookField]->setText(shownText(record.Book.trimmed()));
     m_fields[ChapterField]->setText(QString::number(record.Chapter));
     m_fields[VerseField]->setText(QString::number(record.Verse));
     m_fields[TextField]->setText(shownText(record.Text.trimmed()));
     m_fields[TopicField]->setText(shownText(record.Topic.trimmed()));
-    // The fields were just written from numbers, so this cannot refuse.
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        m_shownTexts[i] = m_fields[i]->text();
+    // The long texts show their start, not the end where setting the text leaves the cursor.
+    m_fields[TextField]->setCursorPosition(0);
+    m_fields[TopicField]->setCursorPosition(0);
+    // The numbers were just written from numbers and the texts are as shown, so this
+    // cannot refuse.
     FieldsToRecord();
     state.SavedRecord = state.CurrentRecord;
     m_fields[BookField]->setFocus();
@@ -544,13 +579,7 @@ void Editor::DeleteRecord_Click()
         return;
     BusyPointer busy(host(), this);
     StoreState &state = store();
-    // Only a record the user chose is deleted; on the entry slot there is none.
-    if (m_currentNo < 1 || m_currentNo > state.RecordCount) {
-        m_currentNo = state.RecordCount + 1;
-        ShowCurrentRecord();
-        return;
-    }
-
+    // The last record goes with the whole file, whichever position the fields show.
     if (state.RecordCount == 1) {
         const QString prompt = QStringLiteral("This is the last record in the file.  Deleting it will DESTROY")
             + QStringLiteral(" the whole file.") + QStringLiteral(" Record Editor will also be closed.")
@@ -569,6 +598,14 @@ void Editor::DeleteRecord_Click()
             }
         }
         forms().endProgram(0);
+        return;
+    }
+    // Only a record the user chose is deleted; on the entry slot, or past it, there is
+    // none, and the list and the fields stay as they are. The focus goes to the list,
+    // where the verse is chosen.
+    if (m_currentNo < 1 || m_currentNo > state.RecordCount) {
+        host().messageBox(QStringLiteral("Click the verse you want to delete in the list above first."));
+        m_grid->setFocus(Qt::OtherFocusReason);
         return;
     }
 

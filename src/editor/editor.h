@@ -3,6 +3,9 @@
 #include "host/form.h"
 #include "sort_file.h"
 
+#include "store/verse_record.h"
+
+#include <QString>
 #include <QtGlobal>
 
 #include <array>
@@ -37,12 +40,15 @@ public:
     qint32 CurrentNo() const { return m_currentNo; }
     VerseGridModel *gridModel() const { return m_model; }
 
-    // Fills CurrentRecord from the six fields. A chapter, verse or hidden number that is
-    // no whole number in range is refused: the user is told, that field gets the focus
-    // and false comes back.
+    // Fills CurrentRecord from the six fields, in their order. A chapter, verse or hidden
+    // number that is no whole number in range, and a book, text or topic holding a
+    // character the list cannot store, are refused: the user is told, that field gets the
+    // focus and false comes back, CurrentRecord left as it was. A line break in a text is
+    // stored as a blank. A text the user left as it was shown keeps the bytes it was read
+    // with, so a record is never changed in a field nobody touched.
     bool FieldsToRecord();
-    // Reads record CurrentNo and shows it in the fields; past the end that is the empty
-    // record. The fields as shown become SavedRecord.
+    // Reads record CurrentNo and shows it in the fields, each text from its start; past
+    // the end that is the empty record. The fields as shown become SavedRecord.
     void ShowCurrentRecord();
     // Writes the fields as record CurrentNo when they differ from SavedRecord. False when
     // the action that asked must stop: a number was refused or the write failed.
@@ -83,8 +89,19 @@ private:
     // Tells what the last rebuild could not keep of the old file's owner or permissions.
     void reportNotice();
     void reloadList();
+    // Tells the user why the fields cannot be stored and puts the focus in `field`.
+    void refuse(Field field, const QString &message);
+    // Stores the text of `field` into `into`, unless it holds a character the list cannot
+    // store; `stored` is the field as read when the record was last shown.
+    template <std::size_t N>
+    bool textToRecord(Field field, const char *name, FixedText<N> &into, const FixedText<N> &stored);
 
     qint32 m_currentNo = 0;
+    // The record as read when it was last shown, the texts its fields were shown with, and
+    // whether it lies wholly in the file; past the end there are no stored bytes to keep.
+    VerseRecord m_shownRecord;
+    std::array<QString, 6> m_shownTexts;
+    bool m_shownIsStored = false;
 
     std::array<QLineEdit *, 6> m_fields{};
     QLabel *m_titles = nullptr;

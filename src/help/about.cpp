@@ -3,6 +3,7 @@
 #include "help_text.h"
 #include "host/layout.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,6 +85,13 @@ void About::keyPressEvent(QKeyEvent *event)
         return;
     }
     Form::keyPressEvent(event);
+}
+
+void About::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (stillLoaded())
+        cmdAbout_Click();
 }
 
 void About::cmdAbout_Click()

@@ -15,6 +15,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The window manager's close request (its close button, Alt+F4) does what OK does,
+    // so the main window never stays hidden behind a help window that went.
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

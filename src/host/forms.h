@@ -17,8 +17,10 @@ public:
     virtual void show(FormId id) = 0;
     // Makes a loaded window invisible; it stays loaded and keeps its contents.
     virtual void hide(FormId id) = 0;
-    // Discards a window; a later show loads it afresh. Unloading the last loaded window
-    // ends the program. Unloading a window that is not loaded does nothing.
+    // Discards a window; a later show loads it afresh. When no window is loaded any more
+    // once control is back in the event loop, the program ends; a handler may so unload
+    // its own window and then show another. Unloading a window that is not loaded does
+    // nothing.
     virtual void unload(FormId id) = 0;
     // The loaded window, or null.
     virtual QWidget *form(FormId id) const = 0;

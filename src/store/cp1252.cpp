@@ -22,7 +22,7 @@ char16_t decode(uchar byte)
     return byte;
 }
 
-uchar encode(char32_t codePoint)
+std::optional<uchar> byteFor(char32_t codePoint)
 {
     if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
         return static_cast<uchar>(codePoint);
@@ -30,7 +30,27 @@ uchar encode(char32_t codePoint)
         if (kUpperControls[i] == codePoint)
             return static_cast<uchar>(0x80 + i);
     }
-    return '?';
+    return std::nullopt;
+}
+
+uchar encode(char32_t codePoint)
+{
+    return byteFor(codePoint).value_or(static_cast<uchar>('?'));
+}
+
+std::optional<Unencodable> firstUnencodable(QStringView text)
+{
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        // Every character with a byte lies in the Basic Multilingual Plane, so only a
+        // pair needs joining to name the character in a message.
+        char32_t codePoint = c.unicode();
+        if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+            codePoint = QChar::surrogateToUcs4(c, text.at(at + 1));
+        if (!byteFor(codePoint))
+            return Unencodable{at, codePoint};
+    }
+    return std::nullopt;
 }
 
 } // namespace cp1252

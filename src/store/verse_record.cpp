@@ -55,6 +55,21 @@ QStringView trimBlanks(QStringView text)
     return text.mid(first, last - first);
 }
 
+QString oneLine(const QString &text)
+{
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        out.append(c == u'\r' || c == u'\n' ? QChar(u' ') : c);
+    }
+    return out;
+}
+
 } // namespace textcodec
 
 namespace {

@@ -63,6 +63,10 @@ int compare(const uchar *a, const uchar *b, std::size_t count);
 // The text without its leading and trailing blanks. Only blanks count, not tabs or NUL
 // bytes: the editor trims what the user typed and what the fields were filled with.
 QStringView trimBlanks(QStringView text);
+// The text of a one-line field with each line break in it (CR LF, a lone CR or a lone LF,
+// as a paste brings them) turned into one blank, so a record never holds a line break
+// its one-line field put there.
+QString oneLine(const QString &text);
 } // namespace textcodec
 
 template <std::size_t N>

@@ -7,6 +7,8 @@ the test fail with a message instead of hanging.
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import os
 import select
 import shutil
@@ -216,6 +218,11 @@ class Program:
         self.xvfb.xdotool("mousemove", "--window", window, str(left + width // 2),
                           str(top + height // 2), "click", "1")
 
+    def request_close(self, window):
+        """Asks a window to close the way a window manager does for its title bar's close
+        button and for Alt+F4: a WM_DELETE_WINDOW message of the WM_PROTOCOLS kind."""
+        send_close_request(self.xvfb.display, int(window))
+
     def wait_for_exit(self, timeout=20):
         try:
             return self.process.wait(timeout=timeout)
@@ -228,6 +235,47 @@ class Program:
         self.press(window, "Return")
         status = self.wait_for_exit()
         check(status == 0, f"Enter on EXIT ended the program with {status}\n{self.output()}")
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def send_close_request(display_name, window):
+    """Sends `window` the close request a window manager sends; with no window manager
+    running, nobody else would."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    check(display, f"cannot open the display {display_name}")
+    try:
+        event = _Event()
+        message = event.xclient
+        message.type = 33  # ClientMessage
+        message.window = window
+        message.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        message.format = 32
+        message.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        message.data[1] = 0  # CurrentTime
+        check(x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)) != 0,
+              "the close request could not be sent")
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
 
 
 class Image:

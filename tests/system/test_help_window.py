@@ -5,12 +5,20 @@ Esc or Enter on its OK brings the main window back as it was, and the Tab order 
 on round to EXIT, where Enter ends the program. At scale 2 a click on Help opens it.
 Both times the window shows the help text and OK with its caption inside the button.
 
+The window manager's close request (its close button, Alt+F4) does what OK does: sent to
+the help window over the main window it brings the main window back, and sent to the
+editor and then to the help window the editor opened it loads the main window afresh,
+where the program would otherwise run on with nothing on screen or end.
+
 The screenshots are kept as build/screenshots/help.png (scale 1) and help-scale2.png."""
 
-from desktop_session import (CONTROLS, Program, Xvfb, check, dark, install, main, scaled,
+from desktop_session import (CAPTION, CONTROLS, Program, Xvfb, check, dark, install, main, scaled,
                              screenshot_dir, take_screenshot, text_fits, wait_until_drawn)
 
 HELP_CAPTION = "About Morningquill"
+EDITOR_CAPTION = "Favorite Morningquill Changes"
+# The editor's Help in pixels at scale 1.
+EDITOR_HELP = (368, 280, 57, 25)
 WINDOW_SIZE = (569, 373)
 # In pixels at scale 1, as the window places them.
 HELP_TEXT = (8, 8, 553, 305)
@@ -53,6 +61,8 @@ def test(args, scratch):
         program.press(about, "Return")
         program.wait_for_window_gone(HELP_CAPTION)
 
+        close_requests(args, program, xvfb, scratch)
+
         # Next Verse, the verse text, and round to EXIT.
         window = program.wait_for_window()
         press_all(program, window, ["Tab", "Tab", "Tab", "Return"])
@@ -72,6 +82,32 @@ def test(args, scratch):
         program.click(window, scaled(CONTROLS["Command2"], 2))
         status = program.wait_for_exit()
         check(status == 0, f"a click on EXIT ended the program with {status}")
+
+
+def close_requests(args, program, xvfb, scratch):
+    """Closes the help window and the editor as the window manager would, and ends on the
+    main window with Help focused."""
+    window = program.wait_for_window()
+    program.press(window, "Return")
+    about = program.wait_for_window(HELP_CAPTION)
+    program.request_close(about)
+    program.wait_for_window_gone(HELP_CAPTION)
+    window = program.wait_for_window()
+    check(program.process.poll() is None, "closing the help window ended the program")
+
+    program.click(window, CONTROLS["GotoEdit"])
+    editor = program.wait_for_window(EDITOR_CAPTION)
+    program.click(editor, EDITOR_HELP)
+    about = program.wait_for_window(HELP_CAPTION)
+    program.request_close(editor)
+    program.wait_for_window_gone(EDITOR_CAPTION)
+    check(program.process.poll() is None, "closing the editor under the help window ended the program")
+    program.request_close(about)
+    program.wait_for_window_gone(HELP_CAPTION)
+    window = program.wait_for_window(CAPTION)
+    wait_until_drawn(xvfb, window, screenshot_dir(args) / "main-after-help-closed.png")
+    # Back to the state the keyboard walk expects: the main window with Help focused.
+    press_all(program, window, ["Tab", "Tab", "Tab"])
 
 
 def press_all(program, window, keys):
