@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QPoint;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
@@ -69,6 +70,7 @@ private:
     void Print_Click();
     void Grid1_Click(const QModelIndex &index);
     void Fieldboxes_GotFocus(int index);
+    void Fieldboxes4_ContextMenu(const QPoint &position);
     void Timer1_Timer();
 
     // For the actions that rebuild the file: the fields as an edit of record CurrentNo,
@@ -78,6 +80,9 @@ private:
     // Makes row 0 current without running row selection, which answers the user alone.
     void resetGridRow();
     void report(const StoreError &error);
+    // Fills the verse-text field with the verse Book, Chapter and Verse name, from the
+    // installed Bible `bibleName`; leaves it alone when that Bible holds no such verse.
+    void fillVerseText(const QString &bibleName);
 
     qint32 m_currentNo = 0;
 

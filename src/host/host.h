@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class BibleLibrary;
 class Printer;
 class QWidget;
 
@@ -49,6 +50,10 @@ public:
     // that writes the PDF file "Pellan.pdf" in the program's folder instead; the job's
     // outputFile() then names it.
     virtual std::unique_ptr<Printer> openPrinter() = 0;
+
+    // The user's installed Bibles, which the editor fills verse texts from; null when
+    // there is no library to ask.
+    virtual BibleLibrary *bibleLibrary() { return nullptr; }
 
     static QString programTitle() { return QStringLiteral("Orvane"); }
 };

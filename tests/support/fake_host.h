@@ -33,6 +33,7 @@ public:
     QSize screenSize() override { return {1280, 1024}; }
     // A recording surface, or with printToPdf the real PDF writer into the folder.
     std::unique_ptr<Printer> openPrinter() override;
+    BibleLibrary *bibleLibrary() override { return bibles; }
 
     // A path inside the program folder.
     QString path(const QString &name) const { return folder.filePath(name); }
@@ -64,4 +65,6 @@ public:
     MaybeError printFailure;
     // Print with the real PDF writer to Pellan.pdf in the program folder.
     bool printToPdf = false;
+    // The installed Bibles the editor sees; none by default.
+    BibleLibrary *bibles = nullptr;
 };
