@@ -102,7 +102,8 @@ private slots:
         row("1 John", "1 John", 1, 1, firstJohn);
         row("I John", "I John", 1, 1, firstJohn);
         row("i john", "i john", 1, 1, firstJohn);
-        row("III John", "III John", 1, 1, QStringLiteral("The elder unto the wellbeloved Gaius, whom I love in the truth."));
+        row("III John", "III John", 1, 1,
+            QStringLiteral("The elder unto the wellbeloved Gaius, whom I love in the truth."));
         row("Ps", "Ps", 23, 1, psalm);
         row("Psalm", "Psalm", 23, 1, psalm);
         row("Psalms", "Psalms", 23, 1, psalm);
@@ -115,7 +116,8 @@ private slots:
         row("last verse of the Bible", "Revelation", 22, 21,
             QStringLiteral("The grace of our Lord Jesus Christ be with you all. Amen."));
         row("longest psalm's last verse", "Ps", 119, 176,
-            QStringLiteral("I have gone astray like a lost sheep; seek thy servant; for I do not forget thy commandments."));
+            QStringLiteral("I have gone astray like a lost sheep; seek thy servant; for I do not forget thy "
+                           "commandments."));
         row("chapter that does not exist", "John", 22, 1, none());
         row("chapter 0", "John", 0, 1, none());
         row("verse 0", "John", 3, 0, none());

@@ -65,7 +65,8 @@ private:
 
     void open()
     {
-        writeFileBytes(m_app->dataPath(), encodeRecords({makeRecord("Genesis", 1, 1, "In the beginning.", "Creation")}));
+        const VerseRecord genesis = makeRecord("Genesis", 1, 1, "In the beginning.", "Creation");
+        writeFileBytes(m_app->dataPath(), encodeRecords({genesis}));
         driver().open();
     }
     // Book, Chapter, Verse and Topic typed, then Tab from the topic to the verse text, as
@@ -92,7 +93,7 @@ private:
             if (top)
                 top->close();
         });
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), textField()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(textField(), &event);
         QVERIFY(seen);
     }
