@@ -121,10 +121,11 @@ private slots:
         m_bibles.reset();
     }
 
-    void openingTheEditorOnlyStartsTheBiblesLoading()
+    void theBiblesStartLoadingAfterTheEditorOpens()
     {
         open();
-        QCOMPARE(m_bibles->preloads, 1);
+        QCOMPARE(m_bibles->preloads, 0);
+        QTRY_COMPARE(m_bibles->preloads, 1);
         QCOMPARE(m_bibles->lookups, 0);
     }
 

@@ -32,6 +32,8 @@ namespace {
 const QColor kLightGrey = rgb(224, 224, 224);
 const QColor kBlue = rgb(0, 0, 255);
 
+constexpr int kBiblePreloadDelayMs = 100;
+
 constexpr std::array<int, VerseGridModel::ColumnCount> kColumnTwips = {800, 375, 375, 5900, 900};
 
 // Shows the busy pointer over the editor for as long as an action runs, whichever way
@@ -247,8 +249,12 @@ void Editor::Form_Load()
     forms().show(FormId::Editor);
     Timer1_Timer();
     ShowCurrentRecord();
-    if (BibleLibrary *bibles = host().bibleLibrary())
-        bibles->preload();
+    // The Bibles start loading once the window has had time to draw itself, so the load
+    // takes nothing from the opening; a fill asked for sooner waits for it.
+    QTimer::singleShot(kBiblePreloadDelayMs, this, [this] {
+        if (BibleLibrary *bibles = host().bibleLibrary())
+            bibles->preload();
+    });
 }
 
 bool Editor::eventFilter(QObject *watched, QEvent *event)
