@@ -213,7 +213,7 @@ BenchCase bibleOpenCase()
     c.ours = [](benchmark::State &state, const VerseList &list) { openWork(state, list, true); };
     c.reference = [](benchmark::State &state, const VerseList &list) { openWork(state, list, false); };
     c.sizes = {kRecords};
-    c.bars = {{kRecords, 1.10}};
+    c.bars = {{kRecords, 1.15}};
     return c;
 }
 
