@@ -10,5 +10,8 @@ std::vector<BenchCase> benchCases()
         addRecordCase(),
         deleteRecordCase(),
         printListCase(),
+        bibleOpenCase(),
+        bibleFillCase(),
+        bibleLoadCase(),
     };
 }

@@ -11,6 +11,10 @@ BenchCase editorLoadCase();
 BenchCase addRecordCase();
 BenchCase deleteRecordCase();
 BenchCase printListCase();
+// bench/case_bible.cpp
+BenchCase bibleOpenCase();
+BenchCase bibleFillCase();
+BenchCase bibleLoadCase();
 
 // Workloads other cases measure themselves against.
 

@@ -1,4 +1,5 @@
 #include "app/form_registry.h"
+#include "bible/sword_library.h"
 #include "host/layout.h"
 #include "host/qt_host.h"
 #include "store/store_state.h"
@@ -28,7 +29,9 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     StoreState store;
-    QtHost host;
+    // The Bibles load at their first use, or in the background once the editor is open.
+    SwordLibrary bibles;
+    QtHost host(&bibles);
     FormRegistry forms(host, store, [](int status) { QCoreApplication::exit(status); });
 
     // The main window loads once the event loop runs, so that EXIT pressed while it

@@ -3,6 +3,8 @@
 #include "numeric_field.h"
 #include "verse_grid_model.h"
 
+#include "bible/bible_choice.h"
+#include "bible/bible_library.h"
 #include "host/clock_text.h"
 #include "host/controls.h"
 #include "host/host.h"
@@ -11,11 +13,13 @@
 #include "store/cp1252.h"
 #include "store/store_state.h"
 
+#include <QActionGroup>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QTableView>
@@ -30,6 +34,8 @@ namespace {
 
 const QColor kLightGrey = QColor(224, 224, 224);
 const QColor kBlue = QColor(0, 0, 255);
+
+constexpr int kBiblePreloadDelayMs = 100;
 
 constexpr std::array<int, VerseGridModel::ColumnCount> kColumnTwips = {800, 375, 375, 5900, 900};
 
@@ -172,6 +178,7 @@ void Editor::createControls()
         m_fields[i] = field;
     }
     m_fields[BookField]->setAlignment(Qt::AlignRight);
+    m_fields[TextField]->setContextMenuPolicy(Qt::CustomContextMenu);
     m_fields[ChapterField]->setText(QStringLiteral(" "));
     setColours(m_fields[HiddenField], QColor(255, 255, 255), QColor(0, 0, 0));
     m_fields[HiddenField]->setEnabled(false);
@@ -234,6 +241,14 @@ void Editor::createControls()
     // row go through the selection model and leave the fields alone.
     connect(m_grid, &QTableView::clicked, this, &Editor::Grid1_Click);
     connect(m_timer, &QTimer::timeout, this, &Editor::Timer1_Timer);
+    connect(m_fields[TextField], &QLineEdit::customContextMenuRequested, this, &Editor::Fieldboxes4_ContextMenu);
+    // A verse filled in whole may be longer than a record holds; the field says so.
+    connect(m_fields[TextField], &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_fields[TextField]->setToolTip(
+            static_cast<std::size_t>(text.size()) > decltype(VerseRecord::Text)::Width
+                ? QStringLiteral("The list keeps the first 400 characters of this text.")
+                : QString());
+    });
 }
 
 void Editor::Form_Load()
@@ -247,6 +262,12 @@ void Editor::Form_Load()
     forms().show(FormId::Editor);
     Timer1_Timer();
     ShowCurrentRecord();
+    // The Bibles start loading once the window has had time to draw itself, so the load
+    // takes nothing from the opening; a fill asked for sooner waits for it.
+    QTimer::singleShot(kBiblePreloadDelayMs, this, [this] {
+        if (BibleLibrary *bibles = host().bibleLibrary())
+            bibles->preload();
+    });
 }
 
 bool Editor::eventFilter(QObject *watched, QEvent *event)
@@ -516,7 +537,48 @@ void Editor::Grid1_Click(const QModelIndex &index)
 void Editor::Fieldboxes_GotFocus(int index)
 {
     QLineEdit *field = m_fields.at(static_cast<std::size_t>(index));
+    if (index == TextField && textcodec::trimBlanks(field->text()).isEmpty()) {
+        if (BibleLibrary *bibles = host().bibleLibrary())
+            fillVerseText(chosenBible(bibles->bibles()));
+    }
     field->setSelection(0, static_cast<int>(field->text().size()));
+}
+
+void Editor::Fieldboxes4_ContextMenu(const QPoint &position)
+{
+    QLineEdit *field = m_fields[TextField];
+    std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+    BibleLibrary *library = host().bibleLibrary();
+    const QList<BibleInfo> bibles = library ? library->bibles() : QList<BibleInfo>();
+    if (!bibles.isEmpty()) {
+        menu->addSeparator();
+        QMenu *fillFrom = menu->addMenu(QStringLiteral("Fill in from"));
+        fillFrom->setObjectName(QStringLiteral("FillInFrom"));
+        auto *choices = new QActionGroup(fillFrom);
+        const QString chosen = chosenBible(bibles);
+        for (const BibleInfo &bible : bibles) {
+            QAction *action = fillFrom->addAction(bible.description.isEmpty() ? bible.name : bible.description);
+            action->setCheckable(true);
+            action->setChecked(bible.name == chosen);
+            choices->addAction(action);
+            connect(action, &QAction::triggered, this, [this, name = bible.name] {
+                chooseBible(name);
+                fillVerseText(name);
+            });
+        }
+    }
+    menu->exec(field->mapToGlobal(position));
+}
+
+void Editor::fillVerseText(const QString &bibleName)
+{
+    BibleLibrary *bibles = host().bibleLibrary();
+    const std::optional<qint16> chapter = fieldNumber(m_fields[ChapterField]->text());
+    const std::optional<qint16> verse = fieldNumber(m_fields[VerseField]->text());
+    if (!bibles || bibleName.isEmpty() || !chapter || !verse)
+        return;
+    if (const std::optional<QString> text = bibles->verseText(bibleName, m_fields[BookField]->text(), *chapter, *verse))
+        m_fields[TextField]->setText(*text);
 }
 
 void Editor::Timer1_Timer()

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QLabel;
+class QPoint;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
@@ -75,6 +76,7 @@ private:
     void Print_Click();
     void Grid1_Click(const QModelIndex &index);
     void Fieldboxes_GotFocus(int index);
+    void Fieldboxes4_ContextMenu(const QPoint &position);
     void Timer1_Timer();
 
     // For the actions that rebuild the file: the fields as an edit of record CurrentNo,
@@ -95,6 +97,9 @@ private:
     // store; `stored` is the field as read when the record was last shown.
     template <std::size_t N>
     bool textToRecord(Field field, const char *name, FixedText<N> &into, const FixedText<N> &stored);
+    // Fills the verse-text field with the verse Book, Chapter and Verse name, from the
+    // installed Bible `bibleName`; leaves it alone when that Bible holds no such verse.
+    void fillVerseText(const QString &bibleName);
 
     qint32 m_currentNo = 0;
     // The record as read when it was last shown, the texts its fields were shown with, and

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class BibleLibrary;
 class Printer;
 class QWidget;
 
@@ -72,6 +73,10 @@ public:
     // before it changes anything.
     virtual bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) = 0;
     virtual bool workRunning() const = 0;
+
+    // The user's installed Bibles, which the editor fills verse texts from; null when
+    // there is no library to ask.
+    virtual BibleLibrary *bibleLibrary() { return nullptr; }
 
     static QString programTitle() { return QStringLiteral("Orvane"); }
 };

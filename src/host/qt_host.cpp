@@ -14,7 +14,10 @@
 #include <QLibrary>
 #include <QWidget>
 
-QtHost::QtHost() = default;
+QtHost::QtHost(BibleLibrary *bibles)
+    : m_bibles(bibles)
+{
+}
 QtHost::~QtHost() = default;
 
 int QtHost::messageBox(const QString &prompt, int buttons, const QString &title)

@@ -14,7 +14,8 @@ class QObject;
 // application's own folder and the system's default printer.
 class QtHost final : public Host {
 public:
-    QtHost();
+    // `bibles` is the library of installed Bibles the host hands out; it may be null.
+    explicit QtHost(BibleLibrary *bibles = nullptr);
     ~QtHost() override;
 
     int messageBox(const QString &prompt, int buttons, const QString &title) override;
@@ -33,8 +34,11 @@ public:
     }
     bool workRunning() const override { return m_longWork.running(); }
 
+    BibleLibrary *bibleLibrary() override { return m_bibles; }
+
 private:
     LongWork m_longWork;
+    BibleLibrary *m_bibles = nullptr;
     std::mt19937 m_random;
     // Kept alive after playSound returns, because the sound plays on in the background.
     std::unique_ptr<QObject> m_sound;

@@ -33,6 +33,7 @@ public:
     QSize screenSize() override { return {1280, 1024}; }
     // A recording surface, or with printToPdf the real PDF writer into the folder.
     std::unique_ptr<Printer> openPrinter() override;
+    BibleLibrary *bibleLibrary() override { return bibles; }
 
     // Runs the work at once, on the test's thread, and records what it reports.
     bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override;
@@ -80,6 +81,8 @@ public:
     MaybeError printFailure;
     // Print with the real PDF writer to Pellan.pdf in the program folder.
     bool printToPdf = false;
+    // The installed Bibles the editor sees; none by default.
+    BibleLibrary *bibles = nullptr;
 
 private:
     bool m_workRunning = false;
