@@ -1,11 +1,11 @@
 #pragma once
 
+#include "clock_random.h"
 #include "host.h"
 
 #include <QPointer>
 
 #include <memory>
-#include <random>
 
 class QObject;
 
@@ -28,7 +28,7 @@ public:
     std::unique_ptr<Printer> openPrinter() override;
 
 private:
-    std::mt19937 m_random;
+    ClockRandom m_random;
     // Kept alive after playSound returns, because the sound plays on in the background.
     std::unique_ptr<QObject> m_sound;
     // The sound module's entry, resolved at the first sound; the module stays loaded.

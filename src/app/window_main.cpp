@@ -1,0 +1,35 @@
+#include "app/form_registry.h"
+#include "app/window_entry.h"
+#include "cli/program_main.h"
+#include "host/layout.h"
+#include "host/qt_host.h"
+#include "store/store_state.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+
+extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(programName());
+    QApplication::setApplicationVersion(programVersion());
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.morningquill.Morningquill"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setWindowIcon(QIcon(pngPixmap(QStringLiteral(":/icons/morningquill-128.png"))));
+    // The windows replace one another, so for a moment none may be visible; the registry
+    // alone decides when the program ends.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    StoreState store;
+    QtHost host;
+    FormRegistry forms(host, store, [](int status) { QCoreApplication::exit(status); });
+
+    // The main window loads once the event loop runs, so that EXIT pressed while it
+    // loads can end the program.
+    QTimer::singleShot(0, &app, [&forms] { forms.show(FormId::Calendar); });
+    return app.exec();
+}
+
+// The function is looked up by name, so its type is checked here once.
+[[maybe_unused]] static constexpr RunWindowsFunction kRunWindowsCheck = &morningquillRunWindows;
