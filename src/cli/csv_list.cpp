@@ -38,6 +38,8 @@ QString fieldText(const FixedText<N> &field)
 struct Row {
     int line = 0;
     std::vector<QByteArray> fields;
+    // Why the row cannot be read as fields, when it cannot.
+    QString broken;
 };
 
 // Splits the file into rows of fields. A field is quoted or plain; a line break inside
@@ -63,7 +65,6 @@ bool splitRows(QByteArrayView bytes, std::vector<Row> &rows, QStringList &proble
         }
         Row row;
         row.line = line;
-        bool rowBroken = false;
         for (;;) {
             QByteArray field;
             if (at < end && bytes[at] == '"') {
@@ -90,16 +91,12 @@ bool splitRows(QByteArrayView bytes, std::vector<Row> &rows, QStringList &proble
                     problems << QStringLiteral("line %1: a quoted field starts here and never ends").arg(row.line);
                     return false;
                 }
-                if (at < end && bytes[at] != ',' && !atLineEnd(at)) {
-                    problems << QStringLiteral("line %1: text follows the closing quote of a field").arg(line);
-                    rowBroken = true;
-                }
+                if (at < end && bytes[at] != ',' && !atLineEnd(at) && row.broken.isEmpty())
+                    row.broken = QStringLiteral("text follows the closing quote of a field");
             } else {
                 while (at < end && bytes[at] != ',' && !atLineEnd(at)) {
-                    if (bytes[at] == '"' && !rowBroken) {
-                        problems << QStringLiteral("line %1: a quote inside a field that is not quoted").arg(line);
-                        rowBroken = true;
-                    }
+                    if (bytes[at] == '"' && row.broken.isEmpty())
+                        row.broken = QStringLiteral("a quote inside a field that is not quoted");
                     field += bytes[at++];
                 }
             }
@@ -112,11 +109,8 @@ bool splitRows(QByteArrayView bytes, std::vector<Row> &rows, QStringList &proble
         }
         if (at < end)
             skipLineEnd();
-        if (rowBroken) {
-            // The rest of a broken row is still read to its end, so the rows after it
-            // keep their line numbers; it is not checked any further.
-            row.fields.clear();
-        }
+        // The rest of a broken row is still read to its end, so the rows after it keep
+        // their line numbers.
         rows.push_back(std::move(row));
     }
     return true;
@@ -172,8 +166,10 @@ Parsed parse(QByteArrayView bytes)
     std::array<qsizetype, ColumnCount> place;
     place.fill(-1);
     const Row &head = rows.front();
-    if (head.fields.empty())
+    if (!head.broken.isEmpty()) {
+        result.problems << QStringLiteral("line %1: %2").arg(head.line).arg(head.broken);
         return result;
+    }
     for (qsizetype i = 0; i < static_cast<qsizetype>(head.fields.size()); ++i) {
         const QString name = QString::fromUtf8(head.fields[static_cast<std::size_t>(i)]).trimmed().toLower();
         const auto known = std::find(kColumnNames.begin(), kColumnNames.end(), name);
@@ -201,8 +197,10 @@ Parsed parse(QByteArrayView bytes)
     const std::size_t width = head.fields.size();
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const Row &row = rows[r];
-        if (row.fields.empty())
-            continue; // already reported by the split
+        if (!row.broken.isEmpty()) {
+            result.problems << QStringLiteral("line %1: %2").arg(row.line).arg(row.broken);
+            continue;
+        }
         if (row.fields.size() != width) {
             result.problems << QStringLiteral("line %1: %2 fields where the header has %3")
                                    .arg(row.line)
