@@ -1,14 +1,44 @@
-#include "app/form_registry.h"
-#include "bible/sword_library.h"
-#include "host/layout.h"
-#include "host/qt_host.h"
-#include "store/store_state.h"
+#include "app/window_entry.h"
+#include "cli/program_main.h"
 
-#include <QApplication>
-#include <QIcon>
-#include <QTimer>
+#include <dlfcn.h>
 
 #include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The folder of the program itself, links resolved, as the windows module lies beside
+// it. No Qt application exists yet to ask.
+std::string programFolderPath()
+{
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0)
+        return ".";
+    path.resize(static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/'));
+}
+
+int runWindows(int &argc, char **argv)
+{
+    const std::string module = programFolderPath() + '/' + kWindowModuleName;
+    void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::fprintf(stderr, "morningquill: cannot load the windows: %s\n", dlerror());
+        return 1;
+    }
+    auto run = reinterpret_cast<RunWindowsFunction>(dlsym(handle, kRunWindowsSymbol));
+    if (!run) {
+        std::fprintf(stderr, "morningquill: cannot load the windows: %s\n", dlerror());
+        return 1;
+    }
+    // The module stays loaded to the end: Qt's own exit handlers may still run its code.
+    return run(argc, argv);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -16,26 +46,9 @@ int main(int argc, char *argv[])
     // once, in the middle of a save; ignored, the write fails with EFBIG, and the user is
     // told as for a full disk while the list stays as it was.
     std::signal(SIGXFSZ, SIG_IGN);
-    QApplication app(argc, argv);
-    // On X the application's name is the class of every window (WM_CLASS), which the desktop
-    // entry names as its StartupWMClass so that docks group the windows with the launcher.
-    QApplication::setApplicationName(QStringLiteral("Morningquill"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.morningquill.Morningquill"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setWindowIcon(QIcon(pngPixmap(QStringLiteral(":/icons/morningquill-128.png"))));
-    // The windows replace one another, so for a moment none may be visible; the registry
-    // alone decides when the program ends.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    StoreState store;
-    // The Bibles load at their first use, or in the background once the editor is open.
-    SwordLibrary bibles;
-    QtHost host(&bibles);
-    FormRegistry forms(host, store, [](int status) { QCoreApplication::exit(status); });
-
-    // The main window loads once the event loop runs, so that EXIT pressed while it
-    // loads can end the program.
-    QTimer::singleShot(0, &app, [&forms] { forms.show(FormId::Calendar); });
-    return app.exec();
+    // Without arguments the program opens its windows; any argument asks for the command
+    // line, which answers in the terminal and never loads the windows.
+    if (argc <= 1)
+        return runWindows(argc, argv);
+    return runCommandLineProgram(argc, argv);
 }

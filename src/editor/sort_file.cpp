@@ -280,12 +280,19 @@ MaybeError SortFile(StoreState &state, const std::optional<RecordEdit> &edit)
 
 MaybeError addRecord(StoreState &state, const VerseRecord &record, const std::optional<RecordEdit> &edit)
 {
+    return addRecords(state, std::span<const VerseRecord>(&record, 1), edit);
+}
+
+MaybeError addRecords(StoreState &state, std::span<const VerseRecord> records, const std::optional<RecordEdit> &edit)
+{
     QByteArray list;
-    if (MaybeError error = readCounted(state, list, 1))
+    if (MaybeError error = readCounted(state, list, static_cast<qint32>(records.size())))
         return error;
     applyEdit(list, edit);
-    list.resize(list.size() + static_cast<qsizetype>(kRecordSize));
-    encodeInto(list, static_cast<qint32>(list.size() / static_cast<qsizetype>(kRecordSize)) - 1, record);
+    qint32 index = static_cast<qint32>(list.size() / static_cast<qsizetype>(kRecordSize));
+    list.resize(list.size() + static_cast<qsizetype>(records.size()) * static_cast<qsizetype>(kRecordSize));
+    for (const VerseRecord &record : records)
+        encodeInto(list, index++, record);
     return rebuildSorted(state, list);
 }
 

@@ -55,5 +55,9 @@ MaybeError SortFile(StoreState &state, const std::optional<RecordEdit> &edit = s
 // Appends `record` to the counted records and sorts them.
 MaybeError addRecord(StoreState &state, const VerseRecord &record,
                      const std::optional<RecordEdit> &edit = std::nullopt);
+// Appends `records` in their order to the counted records and sorts them, all in one
+// rebuild of the data file.
+MaybeError addRecords(StoreState &state, std::span<const VerseRecord> records,
+                      const std::optional<RecordEdit> &edit = std::nullopt);
 // Drops record `recordNo` (1 to RecordCount) and sorts the rest.
 MaybeError deleteRecord(StoreState &state, qint32 recordNo);

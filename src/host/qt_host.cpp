@@ -52,13 +52,12 @@ QDateTime QtHost::now()
 
 void QtHost::randomize()
 {
-    m_random.seed(static_cast<std::mt19937::result_type>(QDateTime::currentMSecsSinceEpoch()));
+    m_random.seedFromClock();
 }
 
 float QtHost::rnd()
 {
-    // 24 random bits fill a float's mantissa exactly, so the result is never 1.
-    return static_cast<float>(m_random() >> 8) / static_cast<float>(1 << 24);
+    return m_random.next();
 }
 
 void QtHost::playSound(const QString &fileName)

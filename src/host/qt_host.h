@@ -1,12 +1,12 @@
 #pragma once
 
+#include "clock_random.h"
 #include "host.h"
 #include "long_work.h"
 
 #include <QPointer>
 
 #include <memory>
-#include <random>
 
 class QObject;
 
@@ -39,7 +39,7 @@ public:
 private:
     LongWork m_longWork;
     BibleLibrary *m_bibles = nullptr;
-    std::mt19937 m_random;
+    ClockRandom m_random;
     // Kept alive after playSound returns, because the sound plays on in the background.
     std::unique_ptr<QObject> m_sound;
     // The sound module's entry, resolved at the first sound; the module stays loaded.

@@ -10,10 +10,10 @@ import shlex
 from desktop_session import APP_ID, Failure, Program, Xvfb, check, install, main, run
 
 
-def autostart(args, word, scratch, expect=0, **env):
+def autostart(args, word, scratch, *options, expect=0, **env):
     full = {k: v for k, v in os.environ.items() if k not in ("PREFIX", "XDG_CONFIG_HOME")}
     full.update(HOME=str(scratch / "home"), **env)
-    return run([args.source_dir / "scripts" / "autostart", word], env=full, expect=expect,
+    return run([args.source_dir / "scripts" / "autostart", word, *options], env=full, expect=expect,
                cwd=scratch)
 
 
@@ -46,6 +46,12 @@ def test(args, scratch):
         window = program.wait_for_window()
         program.press(window, "Return")
         check(program.wait_for_exit() == 0, "the program started at login did not end cleanly")
+
+    autostart(args, "on", scratch, "--notify", PREFIX=str(prefix), XDG_CONFIG_HOME=str(config))
+    run(["desktop-file-validate", entry])
+    check(exec_line(entry) == command + ["--notify"],
+          f"autostart on --notify starts {exec_line(entry)}")
+    autostart(args, "on", scratch, "--verse", PREFIX=str(prefix), XDG_CONFIG_HOME=str(config), expect=2)
 
     autostart(args, "on", scratch, PREFIX=str(prefix), XDG_CONFIG_HOME=str(config))
     check(exec_line(entry) == command, "a second autostart on changed the entry")

@@ -34,8 +34,10 @@ def test(args, scratch):
     desktop = root / "share" / "applications" / f"{APP_ID}.desktop"
     metainfo = root / "share" / "metainfo" / f"{APP_ID}.metainfo.xml"
     icons = root / "share" / "icons" / "hicolor"
-    for path in (program / "morningquill", program / "morningquill_sound.so", program / "pellan.wav",
-                 program / "silence.wav",
+    manual = root / "share" / "man" / "man1" / "morningquill.1"
+    modules = (program / "morningquill_sound.so", program / "morningquill_windows.so",
+               program / "morningquill_notify.so")
+    for path in (program / "morningquill", *modules, program / "pellan.wav", program / "silence.wav", manual,
                  program / "Pellan.Dat", desktop, metainfo, icons / "scalable" / "apps" / f"{APP_ID}.svg"):
         check(path.is_file(), f"{path} was not installed")
     check(os.access(program / "morningquill", os.X_OK), "the program is not executable")
@@ -82,7 +84,7 @@ def test(args, scratch):
     check((program / "Pellan.Dat").read_bytes() == own, "a second install changed the list")
 
     said = uninstall(args, root, scratch)
-    for path in (launcher, program / "morningquill", program / "pellan.wav", program / "silence.wav", desktop,
+    for path in (launcher, program / "morningquill", *modules, manual, program / "pellan.wav", program / "silence.wav", desktop,
                  metainfo, icons / "48x48" / "apps" / f"{APP_ID}.png",
                  icons / "128x128" / "apps" / f"{APP_ID}.png",
                  icons / "scalable" / "apps" / f"{APP_ID}.svg"):

@@ -1,0 +1,40 @@
+#include "app/form_registry.h"
+#include "app/window_entry.h"
+#include "bible/sword_library.h"
+#include "cli/program_main.h"
+#include "host/layout.h"
+#include "host/qt_host.h"
+#include "store/store_state.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+
+extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // On X the application's name is the class of every window (WM_CLASS), which the desktop
+    // entry names as its StartupWMClass so that docks group the windows with the launcher.
+    QApplication::setApplicationName(programName());
+    QApplication::setApplicationVersion(programVersion());
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.morningquill.Morningquill"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setWindowIcon(QIcon(pngPixmap(QStringLiteral(":/icons/morningquill-128.png"))));
+    // The windows replace one another, so for a moment none may be visible; the registry
+    // alone decides when the program ends.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    StoreState store;
+    // The Bibles load at their first use, or in the background once the editor is open.
+    SwordLibrary bibles;
+    QtHost host(&bibles);
+    FormRegistry forms(host, store, [](int status) { QCoreApplication::exit(status); });
+
+    // The main window loads once the event loop runs, so that EXIT pressed while it
+    // loads can end the program.
+    QTimer::singleShot(0, &app, [&forms] { forms.show(FormId::Calendar); });
+    return app.exec();
+}
+
+// The function is looked up by name, so its type is checked here once.
+[[maybe_unused]] static constexpr RunWindowsFunction kRunWindowsCheck = &morningquillRunWindows;

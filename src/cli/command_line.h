@@ -1,0 +1,38 @@
+#pragma once
+
+#include "notification.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// What the command line needs from the world, so a test can give it a folder of its own,
+// catch what it prints and choose the random draw.
+struct CommandLineContext {
+    // The folder that holds the list, Pellan.Dat: the program's own.
+    QString programFolder;
+    // Writes to standard output; false when the write failed.
+    std::function<bool(QByteArrayView)> out;
+    // Writes one line of text to standard error.
+    std::function<void(const QString &)> err;
+    // A random number 0 <= r < 1, drawn after seeding from the clock.
+    std::function<float()> random;
+    // Shows a notification; the reason when it could not.
+    std::function<std::optional<QString>(const Notification &)> notify;
+    // The icon to show a notification with.
+    QString notificationIcon;
+};
+
+// The exit statuses: success, a failure to do what was asked, and a command line that
+// asks for nothing the program does.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs the command line `arguments` (the program's name first) and returns the exit
+// status. Messages go to standard error as one line each, beginning with the program's
+// name.
+int runCommandLine(const QStringList &arguments, const CommandLineContext &context);

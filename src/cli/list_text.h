@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <optional>
+
+// The stored texts of the list as the command line writes and reads them. Every one of
+// the 256 byte values is a character of Windows-1252 as the store decodes it (the five
+// bytes the code page leaves undefined become the C1 controls of the same value), with
+// one exception: a NUL byte, which text tools and spreadsheets drop or cut a text at, is
+// written as U+2400 SYMBOL FOR NULL. Windows-1252 has no byte for U+2400, so the sign can
+// only stand for a NUL, and every stored byte comes back as it was.
+namespace listtext {
+
+inline constexpr char16_t kNulSign = u'\u2400';
+
+// A fixed field's bytes as text: the trailing blanks that fill the field dropped, leading
+// blanks and everything else kept.
+QString fromField(const uchar *bytes, std::size_t count);
+
+// The first character of `text` that the list cannot hold, if any.
+std::optional<char32_t> firstUnheld(QStringView text);
+
+// The number of stored characters `text` makes (one per code point).
+qsizetype storedLength(QStringView text);
+
+// Stores `text` into a field of `count` bytes: cut to the width or filled with blanks.
+// Every character must be one firstUnheld() accepts.
+void toField(QStringView text, uchar *bytes, std::size_t count);
+
+// A character as a message shows it: itself, or U+ and its code when it would not show.
+QString describe(char32_t codePoint);
+
+} // namespace listtext

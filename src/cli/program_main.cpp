@@ -1,0 +1,70 @@
+#include "program_main.h"
+
+#include "command_line.h"
+#include "host/clock_random.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+QString programName()
+{
+    return QStringLiteral("Morningquill");
+}
+
+QString programVersion()
+{
+    return QStringLiteral("1.1");
+}
+
+namespace {
+
+// The icon the install puts under share, found from the program's folder; where the
+// program runs from its build tree, the icon's name, which the desktop looks up in its
+// icon theme.
+QString notificationIcon(const QString &programFolder)
+{
+    const QFileInfo installed(QDir(programFolder).filePath(QStringLiteral(MORNINGQUILL_ICON_FROM_PROGRAM)));
+    if (installed.isFile())
+        return installed.canonicalFilePath();
+    return QStringLiteral("io.github.morningquill.Morningquill");
+}
+
+} // namespace
+
+int runCommandLineProgram(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(programName());
+    QCoreApplication::setApplicationVersion(programVersion());
+
+    ClockRandom random;
+    CommandLineContext context;
+    context.programFolder = QCoreApplication::applicationDirPath();
+    context.out = [](QByteArrayView bytes) {
+        return std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stdout)
+            == static_cast<std::size_t>(bytes.size());
+    };
+    context.err = [](const QString &line) {
+        const QByteArray bytes = (line + u'\n').toUtf8();
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    };
+    context.random = [&random] {
+        random.seedFromClock();
+        return random.next();
+    };
+    context.notify = [&context](const Notification &notification) {
+        return sendNotification(context.programFolder, notification);
+    };
+    context.notificationIcon = notificationIcon(context.programFolder);
+
+    int status = runCommandLine(QCoreApplication::arguments(), context);
+    // Output still buffered may fail to reach a full disk or a closed pipe only now.
+    if (std::fflush(stdout) != 0 && status == kExitSuccess) {
+        context.err(QStringLiteral("morningquill: cannot write to standard output"));
+        status = kExitFailure;
+    }
+    return status;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "store/store_error.h"
+#include "store/verse_record.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Reading the list without changing it, for the terminal and the notification: a verse
+// to print and the whole list to export. The list is only read, so a list or folder the
+// user may not write still prints and exports, and a missing list is an empty one rather
+// than a new file.
+namespace verseline {
+
+// Calls `each` with every counted record in file order, reading a run of records at a
+// time. A missing file has no records.
+MaybeError forEachRecord(const QString &dataPath, const std::function<void(const VerseRecord &)> &each);
+
+// Draws a record the way the main window does: r (0 <= r < 1) picks record
+// int(count * r + 1) of the records drawn from. With a topic, only records whose trimmed
+// topic equals the trimmed `topic`, letters compared without regard to case, are drawn
+// from, the pick counting them in file order. Nothing when there is nothing to draw.
+Expected<std::optional<VerseRecord>> draw(const QString &dataPath, const std::optional<QString> &topic, float r);
+
+// A stored text for the terminal and the notification: blanks around it trimmed, line
+// breaks (CR LF, CR, LF) as LF, and every other control character and NUL left out,
+// as none of them shows in the window either and escape sequences would act on the
+// terminal.
+QString shownText(const QString &stored);
+
+// "Book Chapter:Verse", and " (Topic)" when the topic is not blank.
+QString reference(const VerseRecord &record);
+
+// The verse as --verse prints it: the text on its lines, then "— " and the reference.
+QString terminalLines(const VerseRecord &record);
+
+} // namespace verseline

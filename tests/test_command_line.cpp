@@ -1,0 +1,379 @@
+#include "cli/command_line.h"
+#include "editor/sort_file.h"
+#include "store/store_state.h"
+#include "support/record_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The program folder of one run: the list, any CSV file, and what the run printed.
+struct Folder {
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString list() const { return path(QStringLiteral("Pellan.Dat")); }
+};
+
+struct Result {
+    int status = -1;
+    QByteArray out;
+    QStringList err;
+    QList<Notification> notifications;
+};
+
+Result run(const Folder &folder, QStringList arguments, float r = 0.0f,
+           std::optional<QString> notifyFailure = std::nullopt)
+{
+    Result result;
+    CommandLineContext context;
+    context.programFolder = folder.dir.path();
+    context.out = [&](QByteArrayView bytes) {
+        result.out += bytes;
+        return true;
+    };
+    context.err = [&](const QString &line) { result.err << line; };
+    context.random = [r] { return r; };
+    context.notify = [&](const Notification &notification) {
+        result.notifications << notification;
+        return notifyFailure;
+    };
+    context.notificationIcon = QStringLiteral("icon.png");
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("%FOLDER%"), folder.dir.path());
+    arguments.prepend(QStringLiteral("morningquill"));
+    // An import enters the program's folder, as the window does; the test's own stays.
+    const QString current = QDir::currentPath();
+    result.status = runCommandLine(arguments, context);
+    QDir::setCurrent(current);
+    return result;
+}
+
+const VerseRecord kLove = makeRecord(QStringLiteral("John"), 3, 16, QStringLiteral("For God so loved the world"),
+                                     QStringLiteral("Love"), 7);
+const VerseRecord kComfort = makeRecord(QStringLiteral("Psalms"), 23, 1, QStringLiteral("The LORD is my shepherd"),
+                                        QStringLiteral("Comfort"));
+const VerseRecord kHope = makeRecord(QStringLiteral("Isaiah"), 40, 31, QStringLiteral("  They that wait,\r\nrenew  "),
+                                     QStringLiteral("  hope "), -3);
+const VerseRecord kNoTopic = makeRecord(QStringLiteral("Ruth"), 1, 16, QStringLiteral("Whither thou goest"), QString());
+
+QByteArray list(const QList<VerseRecord> &records)
+{
+    return encodeRecords(records);
+}
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void notifyShowsTheDrawnVerse();
+    void notifyWithoutServiceFails();
+    void exportThenImportGivesBackEveryByte();
+    void importSortsAnUnsortedListByTopic();
+};
+
+void TestCommandLine::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<float>("random");
+    // A null list is no file at all.
+    QTest::addColumn<QByteArray>("listBefore");
+    // Written as in.csv in the program's folder when not null.
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QStringList>("err");
+    // The list's bytes afterwards; null for no file.
+    QTest::addColumn<QByteArray>("listAfter");
+
+    const QByteArray three = list({kLove, kComfort, kHope});
+    const QString try2 = QStringLiteral("Try 'morningquill --help' for more information.");
+    const QString listName = QStringLiteral("the list \u201C%FOLDER%/Pellan.Dat\u201D");
+    const QByteArray none;
+
+    QTest::newRow("verse draws the first record at r 0")
+        << QStringList{"--verse"} << 0.0f << three << none << 0
+        << QByteArray("For God so loved the world\n\u2014 John 3:16 (Love)\n") << QStringList() << three;
+    QTest::newRow("verse trims texts and turns CR LF into LF")
+        << QStringList{"--verse"} << 0.99f << three << none << 0
+        << QByteArray("They that wait,\nrenew\n\u2014 Isaiah 40:31 (hope)\n") << QStringList() << three;
+    QTest::newRow("verse without a topic has no parentheses")
+        << QStringList{"--verse"} << 0.0f << list({kNoTopic}) << none << 0
+        << QByteArray("Whither thou goest\n\u2014 Ruth 1:16\n") << QStringList() << list({kNoTopic});
+    QTest::newRow("verse leaves out control characters")
+        << QStringList{"--verse"} << 0.0f
+        << list({makeRecord("Acts", 2, 1, QStringLiteral("a\u001B[31mb\u0000c\u0081d\te"), "x")}) << none << 0
+        << QByteArray("a[31mbcd\te\n\u2014 Acts 2:1 (x)\n") << QStringList()
+        << list({makeRecord("Acts", 2, 1, QStringLiteral("a\u001B[31mb\u0000c\u0081d\te"), "x")});
+    QTest::newRow("topic ignores letter case and blanks")
+        << QStringList{"--verse", "--topic", "HOPE"} << 0.0f << three << none << 0
+        << QByteArray("They that wait,\nrenew\n\u2014 Isaiah 40:31 (hope)\n") << QStringList() << three;
+    QTest::newRow("topic picks among its records only")
+        << QStringList{"--verse", "--topic=love"} << 0.99f << list({kComfort, kLove, kHope, kLove}) << none << 0
+        << QByteArray("For God so loved the world\n\u2014 John 3:16 (Love)\n") << QStringList()
+        << list({kComfort, kLove, kHope, kLove});
+    QTest::newRow("topic with no record")
+        << QStringList{"--verse", "--topic", "Joy"} << 0.0f << three << none << 1 << QByteArray()
+        << QStringList{QStringLiteral("morningquill: no verse in %1 has the topic \u201CJoy\u201D").arg(listName)} << three;
+    QTest::newRow("empty list")
+        << QStringList{"--verse"} << 0.0f << QByteArray("") << none << 1 << QByteArray()
+        << QStringList{QStringLiteral("morningquill: %1 is empty").arg(listName)} << QByteArray("");
+    QTest::newRow("missing list is empty and is not created")
+        << QStringList{"--verse"} << 0.0f << none << none << 1 << QByteArray()
+        << QStringList{QStringLiteral("morningquill: %1 is empty").arg(listName)} << none;
+    QTest::newRow("short tail is no record")
+        << QStringList{"--verse"} << 0.99f << list({kLove}) + "tail" << none << 0
+        << QByteArray("For God so loved the world\n\u2014 John 3:16 (Love)\n") << QStringList() << list({kLove}) + "tail";
+
+    QTest::newRow("version") << QStringList{"--version"} << 0.0f << three << none << 0
+                             << QByteArray("morningquill 1.1\n") << QStringList() << three;
+    QTest::newRow("unknown option") << QStringList{"--verses"} << 0.0f << three << none << 2 << QByteArray()
+                                    << QStringList{"morningquill: Unknown option 'verses'.", try2} << three;
+    QTest::newRow("no action") << QStringList{"--topic", "x"} << 0.0f << three << none << 2 << QByteArray()
+                               << QStringList{"morningquill: --topic needs --verse or --notify", try2} << three;
+    QTest::newRow("two actions") << QStringList{"--verse", "--export", "-"} << 0.0f << three << none << 2 << QByteArray()
+                                 << QStringList{"morningquill: --verse and --export cannot be given together", try2} << three;
+    QTest::newRow("topic with export") << QStringList{"--export", "-", "--topic", "x"} << 0.0f << three << none << 2
+                                       << QByteArray()
+                                       << QStringList{"morningquill: --topic goes with --verse or --notify, not with --export", try2}
+                                       << three;
+    QTest::newRow("option twice") << QStringList{"--verse", "--verse"} << 0.0f << three << none << 2 << QByteArray()
+                                  << QStringList{"morningquill: --verse is given more than once", try2} << three;
+    QTest::newRow("stray argument") << QStringList{"--verse", "Love"} << 0.0f << three << none << 2 << QByteArray()
+                                    << QStringList{"morningquill: unexpected argument 'Love'", try2} << three;
+    QTest::newRow("missing file name") << QStringList{"--import"} << 0.0f << three << none << 2 << QByteArray()
+                                       << QStringList{"morningquill: Missing value after '--import'.", try2} << three;
+    QTest::newRow("empty file name") << QStringList{"--export", ""} << 0.0f << three << none << 2 << QByteArray()
+                                     << QStringList{"morningquill: --export needs a file name, or - for the terminal", try2}
+                                     << three;
+
+    QTest::newRow("export to standard output")
+        << QStringList{"--export", "-"} << 0.0f << three << none << 0
+        << QByteArray("book,chapter,verse,text,topic,hidden\r\n"
+                      "John,3,16,For God so loved the world,Love,7\r\n"
+                      "Psalms,23,1,The LORD is my shepherd,Comfort,0\r\n"
+                      "Isaiah,40,31,\"  They that wait,\r\nrenew\",\"  hope\",-3\r\n")
+        << QStringList() << three;
+    QTest::newRow("export over the list itself is refused")
+        << QStringList{"--export", "%FOLDER%/Pellan.Dat"} << 0.0f << three << none << 1 << QByteArray()
+        << QStringList{"morningquill: \u201C%FOLDER%/Pellan.Dat\u201D is the list itself; export it to another file"} << three;
+
+    QTest::newRow("import adds the rows and sorts by topic")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << QByteArray("book,chapter,verse,text,topic,hidden\r\n"
+                      "Psalms,23,1,The LORD is my shepherd,Comfort,0\r\n"
+                      "Isaiah,40,31,\"  They that wait,\r\nrenew\",\"  hope\",-3\r\n")
+        << 0 << QByteArray("Added 2 records to the list \u201C%FOLDER%/Pellan.Dat\u201D.\n") << QStringList()
+        << list({kHope, kComfort, kLove});
+    QTest::newRow("import takes columns in any order, hidden missing, LF line ends")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << none
+        << QByteArray("\xEF\xBB\xBFTopic, text ,VERSE,chapter,book\n"
+                      "Love,For God so loved the world,16,3,John\n\n")
+        << 0 << QByteArray("Added 1 record to the list \u201C%FOLDER%/Pellan.Dat\u201D.\n") << QStringList()
+        << list({makeRecord("John", 3, 16, "For God so loved the world", "Love")});
+    QTest::newRow("import keeps the file's order within a topic, ahead of the list's")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kComfort})
+        << QByteArray("book,chapter,verse,text,topic\r\nA,1,1,,Comfort\r\nB,1,1,,Comfort\r\n")
+        << 0 << QByteArray("Added 2 records to the list \u201C%FOLDER%/Pellan.Dat\u201D.\n") << QStringList()
+        << list({makeRecord("A", 1, 1, "", "Comfort"), makeRecord("B", 1, 1, "", "Comfort"), kComfort});
+    QTest::newRow("import numbers follow the edit fields' rule")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << none
+        << QByteArray("book,chapter,verse,text,topic,hidden\r\nA, 2.5 ,3.5,,,-32768\r\nB,,  7,,b,32767\r\n")
+        << 0 << QByteArray("Added 2 records to the list \u201C%FOLDER%/Pellan.Dat\u201D.\n") << QStringList()
+        << list({makeRecord("A", 2, 4, "", "", -32768), makeRecord("B", 0, 7, "", "b", 32767)});
+    QTest::newRow("import stores the NUL sign as a NUL byte")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << none
+        << QByteArray("book,chapter,verse,text,topic\r\nA\xE2\x90\x80,1,1,\xE2\x82\xAC,\r\n")
+        << 0 << QByteArray("Added 1 record to the list \u201C%FOLDER%/Pellan.Dat\u201D.\n") << QStringList()
+        << list({makeRecord(QStringLiteral("A\u0000"), 1, 1, QStringLiteral("\u20AC"), "")});
+    QTest::newRow("import reports texts that are cut")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << none
+        << QByteArray("book,chapter,verse,text,topic\r\nFirst Chronicles!,1,1,,\r\n")
+        << 0 << QByteArray("Added 1 record to the list \u201C%FOLDER%/Pellan.Dat\u201D.\n")
+        << QStringList{"morningquill: these texts of \u201C%FOLDER%/in.csv\u201D are longer than their fields and are stored cut:",
+                       "line 2: the book has 17 characters and is cut to 15"}
+        << list({makeRecord("First Chronicle", 1, 1, "", "")});
+    QTest::newRow("import with bad rows writes nothing and lists them")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << QByteArray("book,chapter,verse,text,topic\r\n"
+                      "A,12a,1,,\r\n"
+                      "B,1,40000,\"two\r\nlines\",\r\n"
+                      "C,1,1,,\xF0\x9F\x98\x80\r\n"
+                      "D,1,1\r\n"
+                      "E,1,1,ok,fine\r\n"
+                      "F,1,1,a\"b,\r\n"
+                      "G,1,1,\xFF,\r\n")
+        << 1 << QByteArray()
+        << QStringList{"morningquill: nothing was added to the list; these lines of \u201C%FOLDER%/in.csv\u201D are wrong:",
+                       "line 2: the chapter \u201C12a\u201D is not a whole number from -32768 to 32767",
+                       "line 3: the verse \u201C40000\u201D is not a whole number from -32768 to 32767",
+                       "line 5: the topic holds \u201C\U0001F600\u201D (U+1F600), which the list cannot store",
+                       "line 6: 3 fields where the header has 5",
+                       "line 8: a quote inside a field that is not quoted",
+                       "line 9: the text is not UTF-8 text"}
+        << list({kLove});
+    QTest::newRow("import of a quote that never ends")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << QByteArray("book,chapter,verse,text,topic\r\nA,1,1,\"open,\r\n") << 1 << QByteArray()
+        << QStringList{"morningquill: nothing was added to the list; these lines of \u201C%FOLDER%/in.csv\u201D are wrong:",
+                       "line 2: a quoted field starts here and never ends"}
+        << list({kLove});
+    QTest::newRow("import with a header that lacks a column")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << QByteArray("book,chapter,verse,text,notes\r\nA,1,1,,\r\n") << 1 << QByteArray()
+        << QStringList{"morningquill: nothing was added to the list; these lines of \u201C%FOLDER%/in.csv\u201D are wrong:",
+                       "line 1: the header names a column \u201Cnotes\u201D; the columns are book, chapter, verse, text, topic and hidden",
+                       "line 1: the header has no column topic"}
+        << list({kLove});
+    QTest::newRow("import of an empty file")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove}) << QByteArray("") << 1 << QByteArray()
+        << QStringList{"morningquill: nothing was added to the list; these lines of \u201C%FOLDER%/in.csv\u201D are wrong:",
+                       "line 1: there is no header row naming the columns"}
+        << list({kLove});
+    QTest::newRow("import of a missing file")
+        << QStringList{"--import", "%FOLDER%/none.csv"} << 0.0f << list({kLove}) << none << 1 << QByteArray()
+        << QStringList{"morningquill: cannot read \u201C%FOLDER%/none.csv\u201D: No such file or directory"} << list({kLove});
+}
+
+void TestCommandLine::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(float, random);
+    QFETCH(QByteArray, listBefore);
+    QFETCH(QByteArray, csv);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QStringList, err);
+    QFETCH(QByteArray, listAfter);
+
+    Folder folder;
+    if (!listBefore.isNull())
+        writeFileBytes(folder.list(), listBefore);
+    if (!csv.isNull())
+        writeFileBytes(folder.path(QStringLiteral("in.csv")), csv);
+
+    const Result result = run(folder, arguments, random);
+    out.replace("%FOLDER%", folder.dir.path().toUtf8());
+    for (QString &line : err)
+        line.replace(QStringLiteral("%FOLDER%"), folder.dir.path());
+    QCOMPARE(result.err, err);
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.status, status);
+    QCOMPARE(QFile::exists(folder.list()), !listAfter.isNull());
+    if (!listAfter.isNull())
+        QCOMPARE(readFileBytes(folder.list()), listAfter);
+}
+
+void TestCommandLine::notifyShowsTheDrawnVerse()
+{
+    Folder folder;
+    writeFileBytes(folder.list(), list({kComfort, kHope}));
+    const Result result = run(folder, {QStringLiteral("--notify"), QStringLiteral("--topic"), QStringLiteral("hope")});
+    QCOMPARE(result.status, 0);
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(result.notifications.size(), 1);
+    QCOMPARE(result.notifications[0].appName, QStringLiteral("Morningquill"));
+    QCOMPARE(result.notifications[0].icon, QStringLiteral("icon.png"));
+    QCOMPARE(result.notifications[0].summary, QStringLiteral("Isaiah 40:31 (hope)"));
+    QCOMPARE(result.notifications[0].body, QStringLiteral("They that wait,\nrenew"));
+}
+
+void TestCommandLine::notifyWithoutServiceFails()
+{
+    Folder folder;
+    writeFileBytes(folder.list(), list({kComfort}));
+    const Result result = run(folder, {QStringLiteral("--notify")}, 0.0f, QStringLiteral("no notification service"));
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.err, QStringList{QStringLiteral("morningquill: no notification service")});
+}
+
+namespace {
+
+// Records that between them hold every byte value in every text field, at its start and
+// its end, with quotes, commas, line breaks and leading blanks, and hidden numbers at both
+// ends of their range. Two share a topic, so the order of equal keys is tested too.
+QList<VerseRecord> everyByteRecords()
+{
+    QList<VerseRecord> records;
+    for (int first = 0; first < 256; first += 15) {
+        VerseRecord record;
+        record.HiddenNo = static_cast<qint16>(first * 128 - 32768 + (first == 255 ? 32767 - 255 * 128 + 32768 : 0));
+        record.Chapter = static_cast<qint16>(first - 128);
+        record.Verse = static_cast<qint16>(-first);
+        for (std::size_t i = 0; i < record.Book.Width; ++i)
+            record.Book.bytes()[i] = static_cast<uchar>(first + i);
+        for (std::size_t i = 0; i < record.Text.Width; ++i)
+            record.Text.bytes()[i] = static_cast<uchar>((first * 7 + i) % 256);
+        for (std::size_t i = 0; i < record.Topic.Width; ++i)
+            record.Topic.bytes()[i] = static_cast<uchar>((first + 3 * i) % 256);
+        records << record;
+    }
+    records << makeRecord(QStringLiteral("  Job"), 1, 1, QStringLiteral("\"quoted\", and\r\nbroken\nlines\r"),
+                          QStringLiteral(" Same"))
+            << makeRecord(QStringLiteral("Job"), 2, 2, QStringLiteral(",\"\""), QStringLiteral(" Same"))
+            << VerseRecord() << makeRecord(QString(), 0, 0, QString(), QString());
+    return records;
+}
+
+QByteArray roundTrip(const QByteArray &bytes)
+{
+    Folder from;
+    writeFileBytes(from.list(), bytes);
+    const QString csv = from.path(QStringLiteral("list.csv"));
+    const Result exported = run(from, {QStringLiteral("--export"), csv});
+    if (exported.status != 0)
+        qWarning() << exported.err;
+    Folder to;
+    const Result imported = run(to, {QStringLiteral("--import"), csv});
+    if (imported.status != 0 || !imported.err.isEmpty())
+        qWarning() << imported.err;
+    return readFileBytes(to.list());
+}
+
+} // namespace
+
+void TestCommandLine::exportThenImportGivesBackEveryByte()
+{
+    // A list as a sort by topic leaves it.
+    Folder sorted;
+    writeFileBytes(sorted.list(), encodeRecords(everyByteRecords()));
+    {
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(sorted.dir.path()));
+        StoreState state;
+        QCOMPARE(openDataFile(state), std::nullopt);
+        QCOMPARE(SortFile(state), std::nullopt);
+        state.Files.closeAll();
+        QDir::setCurrent(current);
+    }
+    const QByteArray list = readFileBytes(sorted.list());
+    QCOMPARE(list.size(), everyByteRecords().size() * qsizetype(VerseRecord::Size));
+    QCOMPARE(roundTrip(list), list);
+}
+
+void TestCommandLine::importSortsAnUnsortedListByTopic()
+{
+    QList<VerseRecord> records = everyByteRecords();
+    std::reverse(records.begin(), records.end());
+    const QByteArray bytes = encodeRecords(records);
+    // Within a topic the import keeps the export's order, which is the sort's order
+    // of the reversed list read backwards: a stable sort by topic.
+    QList<VerseRecord> reversed(records.rbegin(), records.rend());
+    const QByteArray reversedBytes = encodeRecords(reversed);
+    const std::vector<qint32> order = sortedOrder(
+        std::span<const uchar>(reinterpret_cast<const uchar *>(reversedBytes.constData()),
+                               static_cast<std::size_t>(reversedBytes.size())),
+        SortField::Topic);
+    QList<VerseRecord> expected;
+    for (qint32 index : order)
+        expected << reversed[index];
+    QCOMPARE(roundTrip(bytes), encodeRecords(expected));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_command_line.moc"
