@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 
 // The three windows as someone with a keyboard or a screen reader meets them: a name for
 // every control, the Tab key's round through each window, and every button pressed by the
@@ -47,25 +48,27 @@ private slots:
 
     // `names` pairs controls with the names a screen reader must announce for them, as
     // "objectName=name"; every other control needs a name of some kind. The labels of
-    // `described` show what their name does not say, so their text must be told as well.
+    // `values` show a value: they are named by it, so it is heard first, and described by
+    // their role word, as "objectName=role word". The window itself is a frame or a
+    // dialog, named by its caption.
     void everyControlHasAName_data()
     {
         QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("caption");
         QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QStringList>("described");
-        QTest::newRow("main") << "main"
-                              << QStringList{"txtcalendar=Verse text", "Info=Reference", "Topic=Topic",
-                                             "time=Clock",             "Picture1=Artwork", "frmAbout=Help",
-                                             "GotoEdit=Edit",          "Command1=Next Verse", "Command2=EXIT"}
-                              << QStringList{"Info", "Topic", "time"};
-        QTest::newRow("editor") << "editor"
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("main") << "main" << int(QAccessible::Window) << " Morningquill  v1.1  32bit"
+                              << QStringList{"txtcalendar=Verse text", "Picture1=Artwork", "frmAbout=Help",
+                                             "GotoEdit=Edit", "Command1=Next Verse", "Command2=EXIT"}
+                              << QStringList{"Info=Reference", "Topic=Topic", "time=Clock"};
+        QTest::newRow("editor") << "editor" << int(QAccessible::Window) << "Favorite Morningquill Changes"
                                 << QStringList{"Fieldboxes1=Book",
                                                "Fieldboxes2=Chapter",
                                                "Fieldboxes3=Verse",
                                                "Fieldboxes4=Verse text",
                                                "Fieldboxes5=Topic",
                                                "Grid1=Verses",
-                                               "Label2=Clock",
                                                "label3=Topic:",
                                                "ExitButton=Return",
                                                "AddRecord=Add",
@@ -76,16 +79,23 @@ private slots:
                                                "Sort_topic=Sort Topic",
                                                "frmAbout=Help",
                                                "Sort_Book=Sort Book"}
-                                << QStringList{"Label2"};
-        QTest::newRow("help") << "help" << QStringList{"txtabout=Help text", "cmdAbout=OK"} << QStringList{};
+                                << QStringList{"Label2=Clock"};
+        QTest::newRow("help") << "help" << int(QAccessible::Dialog) << "About Morningquill"
+                              << QStringList{"txtabout=Help text", "cmdAbout=OK"} << QStringList{};
     }
     void everyControlHasAName()
     {
         QFETCH(QString, window);
+        QFETCH(int, role);
+        QFETCH(QString, caption);
         QFETCH(QStringList, names);
-        QFETCH(QStringList, described);
+        QFETCH(QStringList, values);
         QWidget *form = open(window);
         QVERIFY(form && form->isVisible());
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(form);
+        QVERIFY(face);
+        QCOMPARE(int(face->role()), role);
+        QCOMPARE(face->text(QAccessible::Name), caption);
 
         // A control is a widget the window places itself; what a control holds inside (a
         // viewport, a scroll bar) speaks through it, unless the Tab key can reach it.
@@ -108,11 +118,45 @@ private slots:
             QVERIFY2(widget, qPrintable(object));
             QCOMPARE(accessibleName(widget), pair.section(u'=', 1));
         }
-        for (const QString &object : described) {
-            auto *label = form->findChild<QLabel *>(object);
-            QVERIFY2(label && !label->text().isEmpty(), qPrintable(object));
-            QCOMPARE(accessibleText(label, QAccessible::Description), label->text());
+        for (const QString &pair : values) {
+            auto *label = form->findChild<QLabel *>(pair.section(u'=', 0, 0));
+            QVERIFY2(label && !label->text().trimmed().isEmpty(), qPrintable(pair));
+            QCOMPARE(accessibleName(label), label->text().simplified());
+            QCOMPARE(accessibleText(label, QAccessible::Description), pair.section(u'=', 1));
         }
+    }
+
+    // The reference as a screen reader says it: the value with its runs of blanks told as
+    // one, and a blank topic by its role word, since there is nothing else to say.
+    void labelsAreNamedByTheirValue()
+    {
+        writeFileBytes(m_app->dataPath(), encodeRecords({makeRecord("Proverbs", 3, 5, "Trust in the LORD", "")}));
+        m_app->forms.show(FormId::Calendar);
+        auto *info = m_app->child<QLabel>(FormId::Calendar, "Info");
+        auto *topic = m_app->child<QLabel>(FormId::Calendar, "Topic");
+        QVERIFY(info && topic);
+        QCOMPARE(accessibleName(info), QStringLiteral("Proverbs 3 : 5"));
+        QCOMPARE(accessibleName(topic), QStringLiteral("Topic"));
+    }
+
+    // The grid shows no header, yet a screen reader names its columns by what they hold,
+    // its rows by their record, and counts the rows of the list, not a fixed number.
+    void gridAnnouncesColumnsAndRecords()
+    {
+        open(QStringLiteral("editor"));
+        auto *grid = m_app->child<QTableView>(FormId::Editor, "Grid1");
+        QVERIFY(grid);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(face && face->tableInterface());
+        QAccessibleTableInterface *table = face->tableInterface();
+        QStringList columns;
+        for (int column = 0; column < table->columnCount(); ++column)
+            columns.append(table->columnDescription(column));
+        QCOMPARE(columns, (QStringList{"Book", "Chapter", "Verse", "Text", "Topic"}));
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->rowDescription(0), QStringLiteral("No record"));
+        QCOMPARE(table->rowDescription(2), QStringLiteral("Record 2"));
+        QCOMPARE(table->cellAt(2, 0)->text(QAccessible::Name), QStringLiteral("Psalms"));
     }
 
     // The Tab key from the control that has the focus when the window opens, once round
