@@ -1,11 +1,15 @@
 #include "support/app_fixture.h"
 #include "support/record_fixture.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+
+#include <cmath>
+#include <tuple>
 
 // The three windows as someone with a keyboard or a screen reader meets them: a name for
 // every control, the Tab key's round through each window, and every button pressed by the
@@ -41,6 +45,22 @@ private:
         return face ? face->text(which) : QString();
     }
     static QString accessibleName(QWidget *widget) { return accessibleText(widget, QAccessible::Name); }
+
+    // Relative luminance and contrast ratio as the web's accessibility guidelines define
+    // them.
+    static double luminance(QRgb colour)
+    {
+        const auto channel = [](int value) {
+            const double c = value / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
+    }
+    static double contrast(QRgb a, QRgb b)
+    {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
 
 private slots:
     void init() { m_app = std::make_unique<AppFixture>(); }
@@ -192,6 +212,76 @@ private slots:
             QTest::keyClick(focused, Qt::Key_Tab);
         }
         QCOMPARE(visited, order + QStringList{order.first()});
+    }
+
+    // Every control that takes the focus shows it with a ring: the pixels that change when
+    // it gets the focus surround it (the edge of the box they span has changed nearly
+    // everywhere; the grid's lines may break it) and each of them stands at 3:1 or more
+    // against what it is seen on. That is the control's own colour at that pixel, or for
+    // the artwork, whose own colours vary, the window around it.
+    void focusIsVisible_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<bool>("againstWindow");
+        const QList<std::tuple<QString, QString, QStringList>> controls = {
+            {"main", "txtcalendar", {"Command2", "GotoEdit", "frmAbout", "Command1"}},
+            {"editor", "Fieldboxes1",
+             {"AddRecord", "DeleteRecord", "Sort_topic", "ExitButton", "Next", "Previous", "Sort_Book", "Print",
+              "frmAbout", "Grid1"}},
+            {"help", "txtabout", {"cmdAbout"}}};
+        for (const auto &[window, elsewhere, names] : controls)
+            for (const QString &control : names)
+                QTest::addRow("%s %s", qPrintable(window), qPrintable(control))
+                    << window << control << elsewhere << false;
+        QTest::newRow("main Picture1") << "main" << "Picture1" << "txtcalendar" << true;
+    }
+    void focusIsVisible()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QString, elsewhere);
+        QFETCH(bool, againstWindow);
+        QWidget *form = open(window);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        auto *widget = form->findChild<QWidget *>(control);
+        auto *other = form->findChild<QWidget *>(elsewhere);
+        QVERIFY(widget && other);
+        // The grid's rows are drawn on its viewport.
+        auto *view = qobject_cast<QAbstractScrollArea *>(widget);
+        QWidget *drawn = view ? view->viewport() : widget;
+
+        other->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(other->hasFocus());
+        const QImage before = drawn->grab().toImage();
+        widget->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(widget->hasFocus());
+        const QImage after = drawn->grab().toImage();
+        QCOMPARE(after.size(), before.size());
+
+        QRect changed;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (after.pixel(x, y) != before.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+        QVERIFY2(changed.width() * 2 >= after.width(), "the focus shows no ring round the control");
+        const QRgb windowColour = form->palette().color(QPalette::Window).rgb();
+        int edge = 0, marked = 0;
+        for (int y = changed.top(); y <= changed.bottom(); ++y)
+            for (int x = changed.left(); x <= changed.right(); ++x) {
+                if (x != changed.left() && x != changed.right() && y != changed.top() && y != changed.bottom())
+                    continue;
+                ++edge;
+                if (after.pixel(x, y) == before.pixel(x, y))
+                    continue;
+                ++marked;
+                const double ratio = contrast(after.pixel(x, y), againstWindow ? windowColour : before.pixel(x, y));
+                QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("the ring at %1,%2 has a contrast of %3:1")
+                                                      .arg(x).arg(y).arg(ratio, 0, 'f', 2)));
+            }
+        QVERIFY2(marked * 10 >= edge * 9, qPrintable(QStringLiteral("the ring is broken: %1 of %2 pixels")
+                                                         .arg(marked).arg(edge)));
     }
 
     // Enter, the keypad's Enter and Space press the focused button, once. EXIT's keys are

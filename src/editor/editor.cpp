@@ -126,7 +126,12 @@ void Editor::createControls()
     // Fixed row heights let the view lay out tens of thousands of rows without measuring
     // each one.
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(m_grid->font()).height() + 4);
+    // The header raises a row's height to its own smallest, which it takes from the
+    // desktop's font at first; a larger desktop font would pad every row, so the smallest
+    // is set to the row's height too.
+    const int rowHeight = QFontMetrics(m_grid->font()).height() + 4;
+    m_grid->verticalHeader()->setMinimumSectionSize(rowHeight);
+    m_grid->verticalHeader()->setDefaultSectionSize(rowHeight);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
