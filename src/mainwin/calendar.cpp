@@ -173,7 +173,7 @@ void Calendar::Form_Load()
     drawn.text = creditLine(1);
     drawn.book = creditLine(2);
     drawn.chapter = creditLine(3);
-    m_credits->setText(creditLine(1) + creditLine(2) + creditLine(3));
+    showText(m_credits, creditLine(1) + creditLine(2) + creditLine(3));
 
     if (MaybeError error = readAndPick(state, state.RecordCount, pickNo, drawn))
         host().messageBox(error->message());
