@@ -177,7 +177,6 @@ private slots:
         QTest::addColumn<QString>("book");
 
         QTest::newRow("row 0 shows record 1") << 5 << 0 << "" << "" << 1 << "Genesis";
-        QTest::newRow("a row below the list is an empty record") << 5 << 8 << "" << "" << 8 << "";
         QTest::newRow("Previous from the entry slot") << 5 << -1 << "Previous" << "" << 5 << "Hebrews";
         QTest::newRow("Previous on record 1") << 5 << 1 << "Previous" << "There are no records less than 1." << 1
                                               << "Genesis";
@@ -807,7 +806,8 @@ private slots:
         QCOMPARE(m_app->host.screenBusy, 0);
     }
 
-    void gridGrowsPastItsDesignRows()
+    // Row 0 and one row per record, however long the list, and no empty rows below it.
+    void gridHoldsRowZeroAndEveryRecord()
     {
         open(records(305));
         QAbstractItemModelTester tester(editor()->gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -823,6 +823,7 @@ private slots:
         QCOMPARE(editor()->CurrentNo(), 306);
         click("DeleteRecord");
         QCOMPARE(m_app->store.RecordCount, 305);
+        QCOMPARE(grid()->model()->rowCount(), 306);
         QCOMPARE(cell(306, 4), QString());
         QCOMPARE(cell(305, 4), QStringLiteral("Love"));
     }

@@ -812,8 +812,8 @@ private:
         const qint32 count = m_model.recordCount;
         const int roll = m_rng.bounded(100);
         if (roll < 15) {
-            // Row 0, the rows of the list, and empty rows below it.
-            const int row = m_rng.bounded(count + 4);
+            // Row 0 and the rows of the list, which are all the grid holds.
+            const int row = m_rng.bounded(count + 1);
             log(QStringLiteral("click row %1").arg(row));
             ++m_tally[QStringLiteral("row clicks")];
             clickRow(row);

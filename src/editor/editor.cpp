@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTableView>
 #include <QTimer>
 
@@ -63,6 +64,11 @@ private:
 // shows as a lone ellipsis. One pixel each side lets "150" fit.
 class NarrowCellMargins final : public QProxyStyle {
 public:
+    NarrowCellMargins()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
         // An item view's text margin is this metric plus one.
@@ -103,7 +109,6 @@ void Editor::createControls()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     sizeTwips(this, 9105, 4845);
-    setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
     setColours(this, kLightGrey, kBlue);
 
     m_titles = makeLabel(this, "Label1",
@@ -127,6 +132,7 @@ void Editor::createControls()
     m_grid->setObjectName(QStringLiteral("Grid1"));
     m_grid->setAccessibleName(QStringLiteral("Verses"));
     m_grid->setModel(m_model);
+    markCurrentRow(m_grid);
     // A widget does not own its style. The window does, and as the style is made after the
     // grid, the grid goes first when the window is discarded.
     auto *cellStyle = new NarrowCellMargins;
@@ -139,7 +145,12 @@ void Editor::createControls()
     // Fixed row heights let the view lay out tens of thousands of rows without measuring
     // each one.
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(m_grid->font()).height() + 4);
+    // The header raises a row's height to its own smallest, which it takes from the
+    // desktop's font at first; a larger desktop font would pad every row, so the smallest
+    // is set to the row's height too.
+    const int rowHeight = QFontMetrics(m_grid->font()).height() + 4;
+    m_grid->verticalHeader()->setMinimumSectionSize(rowHeight);
+    m_grid->verticalHeader()->setDefaultSectionSize(rowHeight);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -195,18 +206,13 @@ void Editor::createControls()
     m_sortTopic = makeButton(this, "Sort_topic", QStringLiteral("Sort Topic"), 2760, 3480, 1215, 375);
 
     m_clock = makeLabel(this, "Label2", QString(), 4200, 3480, 2055, 375, 13.5);
-    m_clock->setAccessibleName(QStringLiteral("Clock"));
+    m_clock->setAccessibleDescription(QStringLiteral("Clock"));
     m_clock->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setColours(m_clock, kLightGrey, QColor(255, 0, 0));
 
     m_return = makeButton(this, "ExitButton", QStringLiteral("Return"), 6720, 3480, 1455, 1095);
     m_return->setFont(hostFont(QStringLiteral("MS Sans Serif"), 18));
-    // The style's bevel would lighten the palette's red into pink, so the one red button
-    // draws its own plain face, with a darker one while pressed and a ring for the focus.
-    m_return->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: rgb(255, 0, 0); color: black; border: 1px solid rgb(96, 0, 0); }"
-        "QPushButton:pressed { background-color: rgb(192, 0, 0); }"
-        "QPushButton:focus { border: 2px solid rgb(0, 0, 0); }"));
+    setColours(m_return, QColor(255, 0, 0), QColor(0, 0, 0));
 
     m_next = makeButton(this, "Next", QStringLiteral("Next"), 360, 4200, 855, 375);
     m_previous = makeButton(this, "Previous", QStringLiteral("Previous"), 1560, 4200, 855, 375);
@@ -453,6 +459,7 @@ void Editor::FillGrid()
     }
     const qint32 filled = m_currentNo - 1;
     m_model->storedRowsWritten(1, filled);
+    m_model->holdRecords(count);
     // The walk leaves the last record read in CurrentRecord, as reading each in turn did;
     // it still lies in the read-ahead.
     if (filled >= 1)

@@ -11,7 +11,7 @@ constexpr std::size_t kRecordSize = VerseRecord::Size;
 
 VerseGridModel::VerseGridModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_filled(DesignRows, 0)
+    , m_filled(1, 0)
 {
 }
 
@@ -36,6 +36,19 @@ QVariant VerseGridModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole)
         return index.column() == 3 && !cell.isEmpty() ? QVariant(cell) : QVariant();
     return cell;
+}
+
+QVariant VerseGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || section < 0)
+        return {};
+    if (orientation == Qt::Horizontal) {
+        static const std::array<const char *, ColumnCount> titles = {"Book", "Chapter", "Verse", "Text", "Topic"};
+        return section < ColumnCount ? QVariant(QLatin1String(titles[static_cast<std::size_t>(section)])) : QVariant();
+    }
+    if (static_cast<std::size_t>(section) >= m_filled.size())
+        return {};
+    return section == 0 ? QStringLiteral("No record") : QStringLiteral("Record %1").arg(section);
 }
 
 QString VerseGridModel::cell(std::size_t row, int column) const
@@ -91,4 +104,19 @@ void VerseGridModel::clearRow(qint32 row)
         return;
     m_filled[static_cast<std::size_t>(row)] = 0;
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::DisplayRole});
+}
+
+void VerseGridModel::holdRecords(qint32 records)
+{
+    const std::size_t rows = static_cast<std::size_t>(std::max(records, 0)) + 1;
+    if (rows > m_filled.size()) {
+        beginInsertRows(QModelIndex(), static_cast<int>(m_filled.size()), static_cast<int>(rows - 1));
+        m_filled.resize(rows, 0);
+        endInsertRows();
+    } else if (rows < m_filled.size()) {
+        beginRemoveRows(QModelIndex(), static_cast<int>(rows), static_cast<int>(m_filled.size() - 1));
+        m_filled.resize(rows);
+        m_stored.resize(static_cast<qsizetype>((rows - 1) * kRecordSize));
+        endRemoveRows();
+    }
 }

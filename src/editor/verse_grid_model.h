@@ -9,8 +9,8 @@
 
 
 // The cells of the editor's grid: one row per record, row r showing record r, and row 0
-// always blank above them. The grid starts with the 300 rows of its layout, so the blank
-// rows below a short list can be clicked, and grows with the list.
+// always blank above them. The grid holds those rows and no more, so a screen reader
+// tells the size of the list, and grows and shrinks with it.
 //
 // Rows are only ever written by the editor: a row keeps what it held until it is written
 // again or cleared, so a list that shrinks must clear its old last row itself.
@@ -22,13 +22,15 @@ class VerseGridModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int ColumnCount = 5;
-    static constexpr qint32 DesignRows = 300;
 
     explicit VerseGridModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // The grid shows no headers, but screen readers announce them: the columns by what
+    // they hold, a row by the number of its record, and row 0, which holds none, as such.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // The bytes of rows `first` (1 or more) to `first + count - 1`, adding rows when the
     // list has outgrown the grid, for the caller to write stored records into, one after
@@ -38,6 +40,9 @@ public:
     void storedRowsWritten(qint32 first, qint32 count);
     // Empties the five cells of one row.
     void clearRow(qint32 row);
+    // Makes the grid hold row 0 and the rows of `records` records: rows are added empty
+    // or the rows past them dropped.
+    void holdRecords(qint32 records);
 
 private:
     QString cell(std::size_t row, int column) const;

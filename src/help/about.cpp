@@ -1,6 +1,7 @@
 #include "about.h"
 
 #include "help_text.h"
+#include "host/controls.h"
 #include "host/layout.h"
 
 #include <QCloseEvent>
@@ -48,12 +49,8 @@ void About::createControls()
     placeTwips(m_text, 120, 120, 8295, 4575);
     m_text->installEventFilter(this);
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("cmdAbout"));
-    m_ok->setAccessibleName(QStringLiteral("OK"));
+    m_ok = makeButton(this, "cmdAbout", QStringLiteral("OK"), 3480, 4920, 1455, 495);
     m_ok->setDefault(true);
-    m_ok->setFocusPolicy(Qt::StrongFocus);
-    placeTwips(m_ok, 3480, 4920, 1455, 495);
 
     setTabOrder(m_ok, m_text);
     setFocusProxy(m_ok);

@@ -23,8 +23,10 @@ public:
     Form(FormContext &context, FormId id);
 
     virtual void Form_Load() = 0;
+    FormId formId() const { return m_id; }
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // True while this window is still the loaded one of its kind. Code that let events
     // run in between checks this before touching the window again.

@@ -1,7 +1,11 @@
 #include "layout.h"
 
+#include <QApplication>
 #include <QImageReader>
 #include <QPalette>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
 
 int twipsToPixels(int twips)
@@ -34,12 +38,40 @@ QFont hostFont(const QString &family, double pointSize, bool bold)
     else
         families = {family};
 
-    QFont font;
+    // A font made from a family starts from Qt's own defaults, not the desktop's font, and
+    // marking every property as set keeps a widget from taking the rest from its parent.
+    QFont font(families.first());
     font.setFamilies(families);
     font.setStyleHint(family == u"MS Serif" ? QFont::Serif : QFont::SansSerif);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
+    font.setResolveMask(QFont::AllPropertiesResolved);
     return font;
+}
+
+QStyle *programStyle()
+{
+    // Owned by the application, so it outlives every window drawn with it.
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("Fusion"));
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+QPalette programPalette()
+{
+    QPalette palette = programStyle()->standardPalette();
+    // A colour counts as the widget's own only once it is set; a palette taken over as it
+    // is would still let the desktop's colours through for the roles it did not touch.
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            palette.setBrush(g, r, palette.brush(g, r));
+        }
+    return palette;
 }
 
 void setColours(QWidget *widget, const QColor &background, const QColor &text)

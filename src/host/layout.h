@@ -2,9 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QPixmap>
 #include <QString>
 
+class QStyle;
 class QWidget;
 
 // Window layouts are given in twips, 1/1440 inch; at 96 dots per inch that is 15 twips
@@ -20,7 +22,17 @@ void sizeTwips(QWidget *window, int width, int height);
 // The layouts name the fonts of the platform the program came from. They map to fonts a
 // Linux desktop has: Arial to the metric-compatible Liberation Sans, MS Sans Serif to a
 // plain sans, MS Serif to a serif and Verdana to DejaVu Sans, its close relative.
+// Every property of the font is fixed, so no part of the desktop's own font (its size,
+// stretch or spacing) finds its way into a control the layouts measure.
 QFont hostFont(const QString &family, double pointSize, bool bold = true);
+
+// The palette every window starts from: the fixed one of the program's style, with every
+// colour set, so the desktop's colour scheme leaves no trace (the selection of the grid,
+// the focus of a text box) in a window that gives its own colours.
+QPalette programPalette();
+// The style every control of the windows is drawn with, whatever the desktop's style:
+// Fusion, made once for the whole program.
+QStyle *programStyle();
 
 // Sets a widget's background and text colours.
 void setColours(QWidget *widget, const QColor &background, const QColor &text);

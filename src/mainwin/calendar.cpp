@@ -69,7 +69,6 @@ void Calendar::createControls()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     sizeTwips(this, 9105, 4845);
-    setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
     setColours(this, kLightGrey, kDarkGreyText);
 
     m_banner = makeWrappingLabel(this, "Label4", 0, 0, 8895, 435, 18);
@@ -90,25 +89,21 @@ void Calendar::createControls()
     setColours(m_verseText, kLightGrey, kDarkGreyText);
     placeTwips(m_verseText, 240, 600, 8655, 1695);
 
-    // The clock is made before the reference, so the reference lies in front where the
-    // two overlap.
+    m_info = makeWrappingLabel(this, "Info", 240, 2400, 3855, 375, 13.5);
+    m_info->setAccessibleDescription(QStringLiteral("Reference"));
+    showText(m_info, QStringLiteral("Label1"));
     m_time = makeWrappingLabel(this, "time", 3480, 2400, 2175, 375, 13.5);
     m_time->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_time->setAccessibleName(QStringLiteral("Clock"));
-    m_info = makeWrappingLabel(this, "Info", 240, 2400, 3855, 375, 13.5);
-    showText(m_info, QStringLiteral("Label1"));
-    m_info->setAccessibleName(QStringLiteral("Reference"));
+    m_time->setAccessibleDescription(QStringLiteral("Clock"));
+    // The reference lies in front of the clock where the two overlap, so a long book
+    // name hides the clock's left end rather than running through its time.
+    m_time->stackUnder(m_info);
     m_topic = makeWrappingLabel(this, "Topic", 6000, 2400, 2895, 495, 13.5);
+    m_topic->setAccessibleDescription(QStringLiteral("Topic"));
     showText(m_topic, QStringLiteral("Topic"));
-    m_topic->setAccessibleName(QStringLiteral("Topic"));
 
-    m_picture = new QLabel(this);
-    m_picture->setObjectName(QStringLiteral("Picture1"));
+    m_picture = makePicture(this, "Picture1", pngPixmap(QStringLiteral(":/artwork.png")), 360, 3120, 2535, 1455);
     m_picture->setAccessibleName(QStringLiteral("Artwork"));
-    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_picture->setPixmap(pngPixmap(QStringLiteral(":/artwork.png")));
-    m_picture->setFocusPolicy(Qt::StrongFocus);
-    placeTwips(m_picture, 360, 3120, 2535, 1455);
 
     m_credits = makeWrappingLabel(this, "Credits", 3480, 3120, 2415, 615, 8.25);
 
@@ -117,15 +112,8 @@ void Calendar::createControls()
     m_nextVerse = makeButton(this, "Command1", QStringLiteral("Next Verse"), 3960, 3960, 1335, 255);
     m_exit = makeButton(this, "Command2", QStringLiteral("EXIT"), 6600, 3720, 2055, 735);
     m_exit->setFont(hostFont(QStringLiteral("MS Sans Serif"), 24));
-    setColours(m_exit, QColor(192, 0, 0), kDarkGreyText);
-    // Fusion lightens and greys a button's colour for its bevel, which turns dark red
-    // into salmon with dark grey text that is hard to read. A flat face keeps the red
-    // the layout asks for, and white text reads well on it; a heavier border shows focus.
-    m_exit->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: rgb(192, 0, 0); color: white;"
-        " border: 1px solid rgb(64, 0, 0); }"
-        "QPushButton:focus { border: 3px solid rgb(64, 0, 0); }"
-        "QPushButton:pressed { background-color: rgb(150, 0, 0); }"));
+    // White reads better on the dark red face than the window's dark grey.
+    setColours(m_exit, QColor(192, 0, 0), QColor(255, 255, 255));
 
     setTabOrder(m_exit, m_edit);
     setTabOrder(m_edit, m_picture);
@@ -187,7 +175,7 @@ void Calendar::Form_Load()
     drawn.text = creditLine(1);
     drawn.book = creditLine(2);
     drawn.chapter = creditLine(3);
-    m_credits->setText(creditLine(1) + creditLine(2) + creditLine(3));
+    showText(m_credits, creditLine(1) + creditLine(2) + creditLine(3));
 
     if (MaybeError error = readAndPick(state, state.RecordCount, pickNo, drawn))
         host().messageBox(error->message());

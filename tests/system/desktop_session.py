@@ -12,6 +12,7 @@ import ctypes.util
 import os
 import select
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -37,6 +38,15 @@ CONTROLS = {
     "Command2": (440, 248, 137, 49),
 }
 WINDOW_SIZE = (607, 323)
+
+
+def record_bytes(book, chapter, verse, text, topic):
+    """One record of the list as stored: blank-filled Windows-1252 texts, little-endian
+    numbers, the hidden number 0."""
+    def fixed(value, width):
+        return value.encode("cp1252").ljust(width, b" ")
+    return struct.pack("<h15shh400s50s", 0, fixed(book, 15), chapter, verse, fixed(text, 400),
+                       fixed(topic, 50))
 
 
 class Failure(Exception):

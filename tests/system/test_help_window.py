@@ -33,7 +33,8 @@ def check_window(xvfb, about, image, scale, name):
           f"{name}: the help window is {image.width}x{image.height}, "
           f"expected {width * scale}x{height * scale}")
     check(image.share(scaled(HELP_TEXT, scale), dark) > 0.02, f"{name}: the help text is not shown")
-    check(text_fits(image, scaled(OK_BUTTON, scale), scale),
+    # OK has the focus, whose ring lies inside the button's edge, three pixels in all.
+    check(text_fits(image, scaled(OK_BUTTON, scale), scale, border=3),
           f"{name}: OK is missing or its caption does not fit the button")
 
 
