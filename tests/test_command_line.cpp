@@ -221,6 +221,16 @@ void TestCommandLine::commandLine_data()
                        "line 8: a quote inside a field that is not quoted",
                        "line 9: the text is not UTF-8 text"}
         << list({kLove});
+    // A NUL byte is written as its sign; a NUL character of its own is refused, and the
+    // first character the list cannot hold is the one named.
+    QTest::newRow("import refuses a NUL character of its own")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << QByteArray("book,chapter,verse,text,topic\r\nA,1,1,a\0b\xE2\x90\x80,\r\nB,1,1,\xE2\x84\x96\0,\r\n", 59)
+        << 1 << QByteArray()
+        << QStringList{"morningquill: nothing was added to the list; these lines of \u201C%FOLDER%/in.csv\u201D are wrong:",
+                       "line 2: the text holds U+0000, which the list cannot store",
+                       "line 3: the text holds \u201C\u2116\u201D (U+2116), which the list cannot store"}
+        << list({kLove});
     QTest::newRow("import of a quote that never ends")
         << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
         << QByteArray("book,chapter,verse,text,topic\r\nA,1,1,\"open,\r\n") << 1 << QByteArray()
