@@ -1,9 +1,11 @@
 #include "cli/command_line.h"
 #include "editor/sort_file.h"
 #include "store/store_state.h"
+#include "support/permissions.h"
 #include "support/record_fixture.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +73,8 @@ class TestCommandLine : public QObject {
 private slots:
     void commandLine_data();
     void commandLine();
+    void guardedList_data();
+    void guardedList();
     void notifyShowsTheDrawnVerse();
     void notifyWithoutServiceFails();
     void exportThenImportGivesBackEveryByte();
@@ -217,6 +221,16 @@ void TestCommandLine::commandLine_data()
                        "line 8: a quote inside a field that is not quoted",
                        "line 9: the text is not UTF-8 text"}
         << list({kLove});
+    // A NUL byte is written as its sign; a NUL character of its own is refused, and the
+    // first character the list cannot hold is the one named.
+    QTest::newRow("import refuses a NUL character of its own")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << QByteArray("book,chapter,verse,text,topic\r\nA,1,1,a\0b\xE2\x90\x80,\r\nB,1,1,\xE2\x84\x96\0,\r\n", 59)
+        << 1 << QByteArray()
+        << QStringList{"morningquill: nothing was added to the list; these lines of \u201C%FOLDER%/in.csv\u201D are wrong:",
+                       "line 2: the text holds U+0000, which the list cannot store",
+                       "line 3: the text holds \u201C\u2116\u201D (U+2116), which the list cannot store"}
+        << list({kLove});
     QTest::newRow("import of a quote that never ends")
         << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
         << QByteArray("book,chapter,verse,text,topic\r\nA,1,1,\"open,\r\n") << 1 << QByteArray()
@@ -267,6 +281,79 @@ void TestCommandLine::commandLine()
     QCOMPARE(QFile::exists(folder.list()), !listAfter.isNull());
     if (!listAfter.isNull())
         QCOMPARE(readFileBytes(folder.list()), listAfter);
+}
+
+// The list while another copy of the program has it open in its editor, and a list the
+// user may read but not write. Reading it works as ever; an import is refused and nothing
+// in the folder changes.
+enum class Guard { EditorOpenElsewhere, ReadOnlyList };
+
+void TestCommandLine::guardedList_data()
+{
+    QTest::addColumn<Guard>("guard");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QStringList>("err");
+
+    const QByteArray verse("For God so loved the world\n\u2014 John 3:16 (Love)\n");
+    const QByteArray csv("book,chapter,verse,text,topic,hidden\r\nJohn,3,16,For God so loved the world,Love,7\r\n");
+    const QStringList import{"--import", "%FOLDER%/in.csv"};
+    for (const auto &[guard, name] : {std::pair{Guard::EditorOpenElsewhere, "editor open elsewhere"},
+                                      std::pair{Guard::ReadOnlyList, "read-only list"}}) {
+        QTest::addRow("%s, verse", name) << guard << QStringList{"--verse"} << 0 << verse << QStringList();
+        QTest::addRow("%s, export", name) << guard << QStringList{"--export", "-"} << 0 << csv << QStringList();
+    }
+    QTest::newRow("editor open elsewhere, import")
+        << Guard::EditorOpenElsewhere << import << 1 << QByteArray()
+        << QStringList{"morningquill: The verse list is open for editing in another Morningquill window."};
+    QTest::newRow("read-only list, import")
+        << Guard::ReadOnlyList << import << 1 << QByteArray()
+        << QStringList{"morningquill: Could not import into \u201CPellan.Dat\u201D in the folder \u201C%FOLDER%\u201D: "
+                       "you may read this list but not change it, so nothing was added."};
+}
+
+void TestCommandLine::guardedList()
+{
+    QFETCH(Guard, guard);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QStringList, err);
+
+    Folder folder;
+    const QByteArray before = list({kLove});
+    writeFileBytes(folder.list(), before);
+    writeFileBytes(folder.path(QStringLiteral("in.csv")), "book,chapter,verse,text,topic\r\nRuth,1,16,,\r\n");
+    // Another copy of the program, as a process of its own, holding the editor's lock.
+    QProcess holder;
+    if (guard == Guard::EditorOpenElsewhere) {
+        holder.start(QStringLiteral(EDIT_LOCK_HOLDER), {folder.dir.path()});
+        QVERIFY(holder.waitForStarted());
+        QVERIFY(holder.waitForReadyRead());
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+    } else {
+        QFile::setPermissions(folder.list(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    const QStringList entries = QDir(folder.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    Result result;
+    {
+        ObeyFilePermissions obey;
+        QVERIFY(obey.active());
+        result = run(folder, arguments);
+    }
+    if (guard == Guard::EditorOpenElsewhere) {
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished());
+    }
+    for (QString &line : err)
+        line.replace(QStringLiteral("%FOLDER%"), folder.dir.path());
+    QCOMPARE(result.err, err);
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.status, status);
+    QCOMPARE(readFileBytes(folder.list()), before);
+    QCOMPARE(QDir(folder.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
 }
 
 void TestCommandLine::notifyShowsTheDrawnVerse()

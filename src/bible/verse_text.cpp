@@ -9,7 +9,7 @@ namespace {
 
 bool storable(char32_t c)
 {
-    return c == U'?' || cp1252::encode(c) != '?';
+    return cp1252::byteFor(c).has_value();
 }
 
 // Marks Windows-1252 lacks whose plain form the Unicode decomposition does not give.

@@ -4,6 +4,7 @@
 #include "program_main.h"
 #include "editor/sort_file.h"
 #include "store/atomic_file.h"
+#include "store/edit_lock.h"
 #include "store/store_state.h"
 #include "verse_line.h"
 
@@ -78,7 +79,8 @@ private:
     {
         return verseline::draw(listPath(), topic, m_context.random());
     }
-    MaybeError addToList(const std::vector<VerseRecord> &rows) const;
+    // Adds the rows to the list; the reason to show when it could not.
+    std::optional<QString> addToList(const std::vector<VerseRecord> &rows) const;
 
     const CommandLineContext &m_context;
 };
@@ -150,24 +152,45 @@ int Run::exportList(const QString &target) const
     return kExitSuccess;
 }
 
-MaybeError Run::addToList(const std::vector<VerseRecord> &rows) const
+std::optional<QString> Run::addToList(const std::vector<VerseRecord> &rows) const
 {
     // Everything that changes the list happens inside this function, from opening it to
-    // its replacement, so whatever must guard a change of the list guards this one whole.
+    // its replacement, under the same guards as the editor's changes: a list the user may
+    // only read is refused, and so is one that another copy of the program has open in
+    // its editor, which holds the edit lock.
     const QString folder = m_context.programFolder;
     if (!QDir::setCurrent(folder))
         return StoreError{QStringLiteral("enter"), QDir(folder).filePath(QStringLiteral(".")),
-                          QStringLiteral("the program's folder cannot be entered")};
+                          QStringLiteral("the program's folder cannot be entered")}
+            .message();
     StoreState state;
     if (MaybeError error = openDataFile(state))
-        return error;
+        return error->message();
+    if (state.Files.readOnly(state.FileNo)) {
+        state.Files.closeAll();
+        return StoreError{QStringLiteral("import into"), state.DataPath,
+                          QStringLiteral("you may read this list but not change it, so nothing was added")}
+            .message();
+    }
+    Expected<std::unique_ptr<EditLock>> lock = EditLock::tryAcquire(QStringLiteral("."));
+    if (!lock) {
+        state.Files.closeAll();
+        return EditLock::heldElsewhere(lock.error()) ? EditLock::heldElsewhereMessage() : lock.error().message();
+    }
+    const std::unique_ptr<EditLock> held = lock.take();
+    // The list is read afresh under the lock, so no change made before it was taken is
+    // built over; the rebuild then checks that the name still points to the file read.
+    if (MaybeError error = openDataFile(state))
+        return error->message();
     // The sort takes equal keys last record first, so the rows go in last row first:
     // rows of one topic then keep the order they have in the file, ahead of the records
     // of that topic already in the list, where an Add puts a new record.
     const std::vector<VerseRecord> reversed(rows.rbegin(), rows.rend());
-    MaybeError error = addRecords(state, reversed);
+    const MaybeError error = addRecords(state, reversed);
     state.Files.closeAll();
-    return error;
+    if (error)
+        return error->message();
+    return std::nullopt;
 }
 
 int Run::importList(const QString &source) const
@@ -198,8 +221,8 @@ int Run::importList(const QString &source) const
         print(QStringLiteral("%1 holds no rows; %2 is unchanged.\n").arg(shown, listName()));
         return kExitSuccess;
     }
-    if (MaybeError error = addToList(parsed.records))
-        return fail(error->message());
+    if (const std::optional<QString> reason = addToList(parsed.records))
+        return fail(*reason);
     const qsizetype count = static_cast<qsizetype>(parsed.records.size());
     print(QStringLiteral("Added %1 %2 to %3.\n").arg(count).arg(count == 1 ? QStringLiteral("record") : QStringLiteral("records"), listName()));
     return kExitSuccess;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <variant>
 
 namespace csvlist {
 
@@ -237,19 +238,22 @@ Parsed parse(QByteArrayView bytes)
                 wrong << QStringLiteral("the %1 is not UTF-8 text").arg(QLatin1String(name));
                 return;
             }
-            if (const std::optional<char32_t> unheld = listtext::firstUnheld(*value)) {
+            const std::variant<QString, char32_t> stored = listtext::toStored(*value);
+            if (const char32_t *unheld = std::get_if<char32_t>(&stored)) {
                 wrong << QStringLiteral("the %1 holds %2, which the list cannot store")
                              .arg(QLatin1String(name), listtext::describe(*unheld));
                 return;
             }
-            const qsizetype length = listtext::storedLength(*value);
+            // Each stored character is one byte of the field.
+            const QString &storedText = std::get<QString>(stored);
+            const qsizetype length = storedText.size();
             if (length > static_cast<qsizetype>(fieldWidth))
                 result.cuts << QStringLiteral("line %1: the %2 has %3 characters and is cut to %4")
                                    .arg(row.line)
                                    .arg(QLatin1String(name))
                                    .arg(length)
                                    .arg(fieldWidth);
-            listtext::toField(*value, bytes, fieldWidth);
+            listtext::toField(storedText, bytes, fieldWidth);
         };
         text(Book, record.Book.bytes().data(), record.Book.Width);
         number(Chapter, record.Chapter);

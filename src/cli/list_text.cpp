@@ -2,7 +2,6 @@
 
 #include "store/cp1252.h"
 
-
 namespace listtext {
 
 QString fromField(const uchar *bytes, std::size_t count)
@@ -15,71 +14,24 @@ QString fromField(const uchar *bytes, std::size_t count)
     return text;
 }
 
-namespace {
-
-// Walks the text by code point: a pair of surrogates is one character, and a surrogate
-// without its partner stands for itself (the list cannot hold it either way).
-template <class Visit>
-bool eachCodePoint(QStringView text, Visit visit)
+std::variant<QString, char32_t> toStored(QStringView text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t codePoint = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            codePoint = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        if (!visit(codePoint))
-            return false;
-    }
-    return true;
+    const qsizetype ownNul = text.indexOf(QChar(0));
+    QString stored = text.toString();
+    stored.replace(QChar(kNulSign), QChar(0));
+    const std::optional<cp1252::Unencodable> unencodable = cp1252::firstUnencodable(stored);
+    if (unencodable && (ownNul < 0 || unencodable->position < ownNul))
+        return unencodable->codePoint;
+    if (ownNul >= 0)
+        return char32_t(0);
+    return stored;
 }
 
-std::optional<uchar> byteFor(char32_t codePoint)
-{
-    if (codePoint == kNulSign)
-        return uchar(0);
-    // U+0000 itself is no stored text: NUL bytes are written as the sign.
-    if (codePoint == 0)
-        return std::nullopt;
-    const uchar byte = cp1252::encode(codePoint);
-    if (byte == '?' && codePoint != U'?')
-        return std::nullopt;
-    return byte;
-}
-
-} // namespace
-
-std::optional<char32_t> firstUnheld(QStringView text)
-{
-    std::optional<char32_t> unheld;
-    eachCodePoint(text, [&](char32_t codePoint) {
-        if (byteFor(codePoint))
-            return true;
-        unheld = codePoint;
-        return false;
-    });
-    return unheld;
-}
-
-qsizetype storedLength(QStringView text)
-{
-    qsizetype length = 0;
-    eachCodePoint(text, [&](char32_t) {
-        ++length;
-        return true;
-    });
-    return length;
-}
-
-void toField(QStringView text, uchar *bytes, std::size_t count)
+void toField(QStringView stored, uchar *bytes, std::size_t count)
 {
     std::size_t at = 0;
-    eachCodePoint(text, [&](char32_t codePoint) {
-        if (at == count)
-            return false;
-        bytes[at++] = byteFor(codePoint).value_or('?');
-        return true;
-    });
+    for (; at < count && at < static_cast<std::size_t>(stored.size()); ++at)
+        bytes[at] = cp1252::encode(stored[static_cast<qsizetype>(at)].unicode());
     for (; at < count; ++at)
         bytes[at] = ' ';
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <variant>
 
 // The stored texts of the list as the command line writes and reads them. Every one of
 // the 256 byte values is a character of Windows-1252 as the store decodes it (the five
@@ -21,15 +22,15 @@ inline constexpr char16_t kNulSign = u'\u2400';
 // blanks and everything else kept.
 QString fromField(const uchar *bytes, std::size_t count);
 
-// The first character of `text` that the list cannot hold, if any.
-std::optional<char32_t> firstUnheld(QStringView text);
+// A text read back as the store's characters, one per stored byte: the NUL sign becomes
+// the NUL it stands for. A U+0000 of its own is no character of such a text, since NUL
+// bytes are written as the sign. Gives the first character the list cannot hold instead,
+// when there is one; the store's cp1252::firstUnencodable() decides which those are.
+std::variant<QString, char32_t> toStored(QStringView text);
 
-// The number of stored characters `text` makes (one per code point).
-qsizetype storedLength(QStringView text);
-
-// Stores `text` into a field of `count` bytes: cut to the width or filled with blanks.
-// Every character must be one firstUnheld() accepts.
-void toField(QStringView text, uchar *bytes, std::size_t count);
+// Stores `stored`, a text toStored() gave, into a field of `count` bytes: cut to the
+// width or filled with blanks.
+void toField(QStringView stored, uchar *bytes, std::size_t count);
 
 // A character as a message shows it: itself, or U+ and its code when it would not show.
 QString describe(char32_t codePoint);

@@ -232,9 +232,8 @@ void Calendar::GotoEdit_Click()
     }
     Expected<std::unique_ptr<EditLock>> lock = EditLock::tryAcquire(QFileInfo(state.DataPath).path());
     if (!lock) {
-        host().messageBox(EditLock::heldElsewhere(lock.error())
-                              ? QStringLiteral("The verse list is open for editing in another Morningquill window.")
-                              : lock.error().message());
+        host().messageBox(EditLock::heldElsewhere(lock.error()) ? EditLock::heldElsewhereMessage()
+                                                                 : lock.error().message());
         return;
     }
     state.EditorLock = lock.take();

@@ -69,6 +69,11 @@ bool EditLock::heldElsewhere(const StoreError &error)
     return error.errorNumber == EWOULDBLOCK;
 }
 
+QString EditLock::heldElsewhereMessage()
+{
+    return QStringLiteral("The verse list is open for editing in another Morningquill window.");
+}
+
 EditLock::EditLock(int fd)
     : m_fd(fd)
 {

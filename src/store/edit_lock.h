@@ -36,6 +36,8 @@ public:
     // True for the error of a tryAcquire() that failed only because another process,
     // or another lock in this one, holds the lock.
     static bool heldElsewhere(const StoreError &error);
+    // What every part of the program tells the user when heldElsewhere() is true.
+    static QString heldElsewhereMessage();
 
     ~EditLock();
     EditLock(const EditLock &) = delete;
