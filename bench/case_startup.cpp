@@ -1,7 +1,7 @@
 #include "cases.h"
 
-#include "mainwin/verse_draw.h"
 #include "store/store_state.h"
+#include "store/verse_pick.h"
 
 #include <QDir>
 

@@ -1,5 +1,5 @@
 #include "cli/command_line.h"
-#include "editor/sort_file.h"
+#include "store/sort_file.h"
 #include "store/store_state.h"
 #include "support/record_fixture.h"
 

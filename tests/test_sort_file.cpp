@@ -1,4 +1,4 @@
-#include "editor/sort_file.h"
+#include "store/sort_file.h"
 #include "store/store_state.h"
 #include "support/permissions.h"
 #include "support/record_fixture.h"

@@ -2,8 +2,8 @@
 
 #include "csv_list.h"
 #include "program_main.h"
-#include "editor/sort_file.h"
 #include "store/atomic_file.h"
+#include "store/sort_file.h"
 #include "store/store_state.h"
 #include "verse_line.h"
 

@@ -1,6 +1,6 @@
 #include "verse_line.h"
 
-#include "mainwin/verse_draw.h"
+#include "store/verse_pick.h"
 
 #include <QFile>
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "host/form.h"
-#include "sort_file.h"
-
+#include "store/sort_file.h"
 #include "store/verse_record.h"
+#include "ui/form.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/form.h"
+#include "ui/form.h"
 
 class QPlainTextEdit;
 class QPushButton;

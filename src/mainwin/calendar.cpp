@@ -1,11 +1,11 @@
 #include "calendar.h"
 
-#include "host/clock_text.h"
-#include "host/controls.h"
 #include "host/host.h"
-#include "host/layout.h"
-#include "mainwin/verse_draw.h"
 #include "store/store_state.h"
+#include "store/verse_pick.h"
+#include "ui/clock_text.h"
+#include "ui/controls.h"
+#include "ui/layout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -183,9 +183,9 @@ void Calendar::Form_Load()
     host().setBusy(this, false);
     forms().unload(FormId::Editor);
 
-    showText(m_info, shownText(drawn.book + drawn.chapter + QStringLiteral(" : ") + drawn.verse));
-    m_verseText->setPlainText(shownText(drawn.text));
-    showText(m_topic, shownText(drawn.topic));
+    showText(m_info, textcodec::shownText(drawn.book + drawn.chapter + QStringLiteral(" : ") + drawn.verse));
+    m_verseText->setPlainText(textcodec::shownText(drawn.text));
+    showText(m_topic, textcodec::shownText(drawn.topic));
     m_banner->setText(QStringLiteral("  Your Bible Verse for....") + dateText(host().now().date()));
     m_banner->adjustSize();
     Timer1_Timer();
@@ -208,9 +208,9 @@ void Calendar::ShowRandomVerse()
     // "Next Verse" sets two more blanks between the book and the chapter than the start-up.
     if (drawn.picked)
         drawn.book += QStringLiteral("  ");
-    showText(m_info, shownText(drawn.book + drawn.chapter + QStringLiteral(" : ") + drawn.verse));
-    m_verseText->setPlainText(shownText(drawn.text));
-    showText(m_topic, shownText(drawn.topic));
+    showText(m_info, textcodec::shownText(drawn.book + drawn.chapter + QStringLiteral(" : ") + drawn.verse));
+    m_verseText->setPlainText(textcodec::shownText(drawn.text));
+    showText(m_topic, textcodec::shownText(drawn.topic));
 }
 
 void Calendar::Command1_Click()

@@ -70,6 +70,12 @@ QString oneLine(const QString &text)
     return out;
 }
 
+QString shownText(const QString &stored)
+{
+    const qsizetype nul = stored.indexOf(QChar(0));
+    return nul < 0 ? stored : stored.left(nul);
+}
+
 } // namespace textcodec
 
 namespace {

@@ -67,6 +67,8 @@ QStringView trimBlanks(QStringView text);
 // as a paste brings them) turned into one blank, so a record never holds a line break
 // its one-line field put there.
 QString oneLine(const QString &text);
+// A stored text shows up to its first NUL character, so the empty record shows as nothing.
+QString shownText(const QString &stored);
 } // namespace textcodec
 
 template <std::size_t N>

@@ -1,4 +1,4 @@
-#include "mainwin/verse_draw.h"
+#include "store/verse_pick.h"
 #include "store/store_state.h"
 #include "support/record_fixture.h"
 
@@ -77,4 +77,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TestVerseDraw)
-#include "test_verse_draw.moc"
+#include "test_verse_pick.moc"

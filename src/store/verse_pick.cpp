@@ -1,4 +1,4 @@
-#include "verse_draw.h"
+#include "verse_pick.h"
 
 #include "store/store_state.h"
 
