@@ -71,7 +71,7 @@ class TestCommandLine : public QObject {
 private slots:
     void commandLine_data();
     void commandLine();
-    void notifyShowsTheDrawnVerse();
+    void notifyShowsThePickedVerse();
     void notifyWithoutServiceFails();
     void exportThenImportGivesBackEveryByte();
     void importSortsAnUnsortedListByTopic();
@@ -96,7 +96,7 @@ void TestCommandLine::commandLine_data()
     const QString listName = QStringLiteral("the list \u201C%FOLDER%/Pellan.Dat\u201D");
     const QByteArray none;
 
-    QTest::newRow("verse draws the first record at r 0")
+    QTest::newRow("verse picks the first record at r 0")
         << QStringList{"--verse"} << 0.0f << three << none << 0
         << QByteArray("For God so loved the world\n\u2014 John 3:16 (Love)\n") << QStringList() << three;
     QTest::newRow("verse trims texts and turns CR LF into LF")
@@ -269,7 +269,7 @@ void TestCommandLine::commandLine()
         QCOMPARE(readFileBytes(folder.list()), listAfter);
 }
 
-void TestCommandLine::notifyShowsTheDrawnVerse()
+void TestCommandLine::notifyShowsThePickedVerse()
 {
     Folder folder;
     writeFileBytes(folder.list(), list({kComfort, kHope}));

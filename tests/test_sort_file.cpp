@@ -39,7 +39,7 @@ void writeAt(QByteArray &file, qint32 recordNo, const VerseRecord &record)
                                                        VerseRecord::Size));
 }
 
-void historicSort(QByteArray &data, QByteArray &scratch, qint32 n, bool byBook)
+void selectionSort(QByteArray &data, QByteArray &scratch, qint32 n, bool byBook)
 {
     auto key = [byBook](const VerseRecord &r) { return byBook ? r.Book.text() : r.Topic.text(); };
     qint32 minIndex = 1;
@@ -129,7 +129,7 @@ class TestSortFile : public QObject {
     Q_OBJECT
 
 private slots:
-    void matchesTheHistoricSort()
+    void matchesTheSelectionSort()
     {
         QRandomGenerator rng(20260305);
         int compared = 0;
@@ -167,7 +167,7 @@ private slots:
 
             QByteArray expectedData = data;
             QByteArray expectedScratch = scratch;
-            historicSort(expectedData, expectedScratch, n, byBook);
+            selectionSort(expectedData, expectedScratch, n, byBook);
 
             const QString context = QStringLiteral("round %1").arg(round);
             qint32 eligible = 0;

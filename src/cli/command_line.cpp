@@ -74,9 +74,9 @@ public:
     int importList(const QString &source) const;
 
 private:
-    Expected<std::optional<VerseRecord>> drawn(const std::optional<QString> &topic) const
+    Expected<std::optional<VerseRecord>> picked(const std::optional<QString> &topic) const
     {
-        return verseline::draw(listPath(), topic, m_context.random());
+        return verseline::pick(listPath(), topic, m_context.random());
     }
     MaybeError addToList(const std::vector<VerseRecord> &rows) const;
 
@@ -85,7 +85,7 @@ private:
 
 int Run::verse(const std::optional<QString> &topic, bool notify) const
 {
-    const Expected<std::optional<VerseRecord>> record = drawn(topic);
+    const Expected<std::optional<VerseRecord>> record = picked(topic);
     if (!record)
         return fail(record.error().message());
     if (!record->has_value()) {

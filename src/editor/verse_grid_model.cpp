@@ -58,15 +58,15 @@ QString VerseGridModel::cell(std::size_t row, int column) const
     const VerseRecord record = VerseRecord::decode(std::span<const uchar, kRecordSize>(stored, kRecordSize));
     switch (column) {
     case 0:
-        return textcodec::shownText(record.Book.trimmed());
+        return fixedtext::shownText(record.Book.trimmed());
     case 1:
         return QString::number(record.Chapter);
     case 2:
         return QString::number(record.Verse);
     case 3:
-        return textcodec::shownText(record.Text.trimmed());
+        return fixedtext::shownText(record.Text.trimmed());
     default:
-        return textcodec::shownText(record.Topic.trimmed());
+        return fixedtext::shownText(record.Topic.trimmed());
     }
 }
 

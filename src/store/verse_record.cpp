@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace textcodec {
+namespace fixedtext {
 
 QString decode(const uchar *bytes, std::size_t count)
 {
@@ -76,7 +76,7 @@ QString shownText(const QString &stored)
     return nul < 0 ? stored : stored.left(nul);
 }
 
-} // namespace textcodec
+} // namespace fixedtext
 
 namespace {
 constexpr std::size_t kHiddenNo = 0;
