@@ -114,15 +114,6 @@ struct ListFiles {
     }
 };
 
-QList<VerseRecord> fiveRecords()
-{
-    return {makeRecord("John", 3, 16, "For God so loved", "Love"),
-            makeRecord("Genesis", 1, 1, "In the beginning", "Creation"),
-            makeRecord("Psalms", 23, 1, "The LORD is my shepherd", "Comfort"),
-            makeRecord("Romans", 8, 28, "All things work together", "Hope"),
-            makeRecord("Hebrews", 11, 1, "Now faith is", "Faith")};
-}
-
 } // namespace
 
 class TestSortFile : public QObject {
@@ -223,7 +214,7 @@ private slots:
     void reopensTheNewFileAsFileNo()
     {
         ListFiles files;
-        writeFileBytes(files.state.DataPath, encodeRecords(fiveRecords()));
+        writeFileBytes(files.state.DataPath, encodeRecords(fiveShortRecords()));
         files.open();
 
         QVERIFY(!SortFile(files.state));
@@ -250,7 +241,7 @@ private slots:
         QFETCH(QString, obstacle);
         QFETCH(QString, failedFile);
         ListFiles files;
-        const QByteArray before = encodeRecords(fiveRecords());
+        const QByteArray before = encodeRecords(fiveShortRecords());
         writeFileBytes(files.state.DataPath, before);
         files.open();
 
