@@ -1,7 +1,7 @@
 #include "bench_host.h"
 
-#include "host/printer.h"
-#include "host/qt_page_surface.h"
+#include "print/printer.h"
+#include "print/qt_page_surface.h"
 
 #include <QCoreApplication>
 #include <QDir>

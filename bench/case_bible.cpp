@@ -4,7 +4,7 @@
 #include "app/form_registry.h"
 #include "bible/sword_library.h"
 #include "editor/editor.h"
-#include "host/printer.h"
+#include "print/printer.h"
 #include "store/store_state.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 
 #include "app/form_registry.h"
 #include "editor/editor.h"
-#include "mainwin/verse_draw.h"
 #include "store/store_state.h"
+#include "store/verse_pick.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "bench_host.h"
 #include "cases.h"
 
-#include "mainwin/verse_draw.h"
 #include "print/print_list.h"
 #include "store/store_state.h"
+#include "store/verse_pick.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "cases.h"
 #include "list_copy.h"
 
-#include "editor/sort_file.h"
-#include "mainwin/verse_draw.h"
+#include "store/sort_file.h"
 #include "store/store_state.h"
+#include "store/verse_pick.h"
 
 #include <cerrno>
 #include <cstdio>

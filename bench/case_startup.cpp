@@ -1,7 +1,7 @@
 #include "cases.h"
 
-#include "mainwin/verse_draw.h"
 #include "store/store_state.h"
+#include "store/verse_pick.h"
 
 #include <QDir>
 
@@ -31,22 +31,22 @@ void startUpStoreWork(benchmark::State &state, const VerseList &list)
     // One store state for every iteration, as the program keeps one for the whole run:
     // each load closes the handle the one before it left open.
     StoreState store;
-    // Draws spread over the list; where the pick falls changes nothing but which record's
+    // Picks spread over the list; where the pick falls changes nothing but which record's
     // fields are decoded.
-    constexpr std::array<double, 4> kDraws = {0.0, 0.37, 0.71, 0.999};
-    std::size_t draw = 0;
+    constexpr std::array<double, 4> kPicks = {0.0, 0.37, 0.71, 0.999};
+    std::size_t pick = 0;
     for (auto _ : state) {
         if (MaybeError error = openDataFile(store)) {
             state.SkipWithError(error->message().toStdString().c_str());
             break;
         }
-        const qint32 pickNo = pickFrom(store.RecordCount, kDraws[draw++ % kDraws.size()]);
-        DrawnVerse drawn;
-        if (MaybeError error = readAndPick(store, store.RecordCount, pickNo, drawn)) {
+        const qint32 pickNo = pickFrom(store.RecordCount, kPicks[pick++ % kPicks.size()]);
+        PickedVerse entry;
+        if (MaybeError error = readAndPick(store, store.RecordCount, pickNo, entry)) {
             state.SkipWithError(error->message().toStdString().c_str());
             break;
         }
-        benchmark::DoNotOptimize(drawn);
+        benchmark::DoNotOptimize(entry);
     }
 }
 

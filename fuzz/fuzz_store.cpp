@@ -17,9 +17,9 @@
 // Rebuild arguments: u8 sort key ("book", "topic" or empty), u8 flag; with bit 0 (not for
 // Delete) an edit of a record follows (u8 record number 0 to count + 1, then a record as for Write), and
 // with bit 1 a u16 placing a file-size limit around the new list's length.
-#include "editor/sort_file.h"
 #include "store/atomic_file.h"
 #include "store/record_files.h"
+#include "store/sort_file.h"
 #include "store/store_state.h"
 
 #include <QByteArray>

@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(m_app->host.sounds.size(), 1);
     }
 
-    void countsPastSixteenBitsCanBeDrawn()
+    void countsPastSixteenBitsCanBePicked()
     {
         // A sparse file of 40,000 records whose last one is real.
         const qint64 records = 40000;

@@ -1,5 +1,5 @@
 #include "cli/command_line.h"
-#include "editor/sort_file.h"
+#include "store/sort_file.h"
 #include "store/store_state.h"
 #include "support/permissions.h"
 #include "support/record_fixture.h"
@@ -75,7 +75,7 @@ private slots:
     void commandLine();
     void guardedList_data();
     void guardedList();
-    void notifyShowsTheDrawnVerse();
+    void notifyShowsThePickedVerse();
     void notifyWithoutServiceFails();
     void exportThenImportGivesBackEveryByte();
     void importSortsAnUnsortedListByTopic();
@@ -100,7 +100,7 @@ void TestCommandLine::commandLine_data()
     const QString listName = QStringLiteral("the list \u201C%FOLDER%/Pellan.Dat\u201D");
     const QByteArray none;
 
-    QTest::newRow("verse draws the first record at r 0")
+    QTest::newRow("verse picks the first record at r 0")
         << QStringList{"--verse"} << 0.0f << three << none << 0
         << QByteArray("For God so loved the world\n\u2014 John 3:16 (Love)\n") << QStringList() << three;
     QTest::newRow("verse trims texts and turns CR LF into LF")
@@ -356,7 +356,7 @@ void TestCommandLine::guardedList()
     QCOMPARE(QDir(folder.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
 }
 
-void TestCommandLine::notifyShowsTheDrawnVerse()
+void TestCommandLine::notifyShowsThePickedVerse()
 {
     Folder folder;
     writeFileBytes(folder.list(), list({kComfort, kHope}));

@@ -16,15 +16,6 @@ namespace {
 
 using Step = std::function<void(EditorDriver &)>;
 
-QList<VerseRecord> fiveRecords()
-{
-    return {makeRecord("John", 3, 16, "For God so loved the world.", "Love"),
-            makeRecord("Genesis", 1, 1, "In the beginning.", "Creation"),
-            makeRecord("Psalms", 23, 1, "The LORD is my shepherd.", "Comfort"),
-            makeRecord("Romans", 8, 28, "All things work together.", "Hope"),
-            makeRecord("Hebrews", 11, 1, "Now faith is.", "Faith")};
-}
-
 void openEditor(EditorDriver &driver)
 {
     driver.open();
@@ -93,7 +84,7 @@ private:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_app = std::make_unique<AppFixture>();
         m_app->host.printToPdf = pdf;
-        writeFileBytes(m_app->dataPath(), empty ? QByteArray() : encodeRecords(fiveRecords()));
+        writeFileBytes(m_app->dataPath(), empty ? QByteArray() : encodeRecords(fiveShortRecords()));
         EditorDriver driver{*m_app};
         prepare(driver);
         m_before = driver.data();

@@ -16,17 +16,6 @@
 
 namespace {
 
-QList<VerseRecord> fiveRecords()
-{
-    return {
-        makeRecord("Genesis", 1, 1, "In the beginning God created the heaven and the earth.", "Creation"),
-        makeRecord("Psalms", 23, 1, "The LORD is my shepherd; I shall not want.", "Comfort"),
-        makeRecord("John", 3, 16, "For God so loved the world.", "Love"),
-        makeRecord("Romans", 8, 28, "All things work together for good.", "Hope"),
-        makeRecord("Hebrews", 11, 1, "Now faith is the substance of things hoped for.", "Faith"),
-    };
-}
-
 QProgressDialog *progressDialog()
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -69,7 +58,7 @@ private slots:
         QFETCH(QString, sortKey);
         AppFixture app;
         EditorDriver editor{app};
-        writeFileBytes(app.dataPath(), encodeRecords(fiveRecords()));
+        writeFileBytes(app.dataPath(), encodeRecords(fiveShortRecords()));
         editor.open();
         editor.clickRow(2);
         app.host.messages.clear();

@@ -1,4 +1,4 @@
-#include "editor/numeric_field.h"
+#include "store/numeric_field.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "editor/sort_file.h"
+#include "store/sort_file.h"
 #include "store/store_state.h"
 #include "support/permissions.h"
 #include "support/record_fixture.h"
@@ -39,7 +39,7 @@ void writeAt(QByteArray &file, qint32 recordNo, const VerseRecord &record)
                                                        VerseRecord::Size));
 }
 
-void historicSort(QByteArray &data, QByteArray &scratch, qint32 n, bool byBook)
+void selectionSort(QByteArray &data, QByteArray &scratch, qint32 n, bool byBook)
 {
     auto key = [byBook](const VerseRecord &r) { return byBook ? r.Book.text() : r.Topic.text(); };
     qint32 minIndex = 1;
@@ -114,22 +114,13 @@ struct ListFiles {
     }
 };
 
-QList<VerseRecord> fiveRecords()
-{
-    return {makeRecord("John", 3, 16, "For God so loved", "Love"),
-            makeRecord("Genesis", 1, 1, "In the beginning", "Creation"),
-            makeRecord("Psalms", 23, 1, "The LORD is my shepherd", "Comfort"),
-            makeRecord("Romans", 8, 28, "All things work together", "Hope"),
-            makeRecord("Hebrews", 11, 1, "Now faith is", "Faith")};
-}
-
 } // namespace
 
 class TestSortFile : public QObject {
     Q_OBJECT
 
 private slots:
-    void matchesTheHistoricSort()
+    void matchesTheSelectionSort()
     {
         QRandomGenerator rng(20260305);
         int compared = 0;
@@ -167,7 +158,7 @@ private slots:
 
             QByteArray expectedData = data;
             QByteArray expectedScratch = scratch;
-            historicSort(expectedData, expectedScratch, n, byBook);
+            selectionSort(expectedData, expectedScratch, n, byBook);
 
             const QString context = QStringLiteral("round %1").arg(round);
             qint32 eligible = 0;
@@ -223,7 +214,7 @@ private slots:
     void reopensTheNewFileAsFileNo()
     {
         ListFiles files;
-        writeFileBytes(files.state.DataPath, encodeRecords(fiveRecords()));
+        writeFileBytes(files.state.DataPath, encodeRecords(fiveShortRecords()));
         files.open();
 
         QVERIFY(!SortFile(files.state));
@@ -250,7 +241,7 @@ private slots:
         QFETCH(QString, obstacle);
         QFETCH(QString, failedFile);
         ListFiles files;
-        const QByteArray before = encodeRecords(fiveRecords());
+        const QByteArray before = encodeRecords(fiveShortRecords());
         writeFileBytes(files.state.DataPath, before);
         files.open();
 

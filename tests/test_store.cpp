@@ -217,9 +217,9 @@ private slots:
         FixedText<50> a, b;
         a.assign(lower);
         b.assign(higher);
-        QVERIFY(textcodec::compare(a.bytes().data(), b.bytes().data(), a.Width) < 0);
-        QVERIFY(textcodec::compare(b.bytes().data(), a.bytes().data(), a.Width) > 0);
-        QCOMPARE(textcodec::compare(a.bytes().data(), a.bytes().data(), a.Width), 0);
+        QVERIFY(fixedtext::compare(a.bytes().data(), b.bytes().data(), a.Width) < 0);
+        QVERIFY(fixedtext::compare(b.bytes().data(), a.bytes().data(), a.Width) > 0);
+        QCOMPARE(fixedtext::compare(a.bytes().data(), a.bytes().data(), a.Width), 0);
     }
 
     void fileNumbersAreTheLowestFree()

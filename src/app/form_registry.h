@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/form.h"
 #include "host/forms.h"
+#include "ui/form.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,9 +2,9 @@
 #include "app/window_entry.h"
 #include "bible/sword_library.h"
 #include "cli/program_main.h"
-#include "host/layout.h"
 #include "host/qt_host.h"
 #include "store/store_state.h"
+#include "ui/layout.h"
 
 #include <QApplication>
 #include <QIcon>

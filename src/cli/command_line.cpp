@@ -2,9 +2,9 @@
 
 #include "csv_list.h"
 #include "program_main.h"
-#include "editor/sort_file.h"
 #include "store/atomic_file.h"
 #include "store/edit_lock.h"
+#include "store/sort_file.h"
 #include "store/store_state.h"
 #include "verse_line.h"
 
@@ -75,9 +75,9 @@ public:
     int importList(const QString &source) const;
 
 private:
-    Expected<std::optional<VerseRecord>> drawn(const std::optional<QString> &topic) const
+    Expected<std::optional<VerseRecord>> picked(const std::optional<QString> &topic) const
     {
-        return verseline::draw(listPath(), topic, m_context.random());
+        return verseline::pick(listPath(), topic, m_context.random());
     }
     // Adds the rows to the list; the reason to show when it could not.
     std::optional<QString> addToList(const std::vector<VerseRecord> &rows) const;
@@ -87,7 +87,7 @@ private:
 
 int Run::verse(const std::optional<QString> &topic, bool notify) const
 {
-    const Expected<std::optional<VerseRecord>> record = drawn(topic);
+    const Expected<std::optional<VerseRecord>> record = picked(topic);
     if (!record)
         return fail(record.error().message());
     if (!record->has_value()) {

@@ -10,7 +10,7 @@
 #include <optional>
 
 // What the command line needs from the world, so a test can give it a folder of its own,
-// catch what it prints and choose the random draw.
+// catch what it prints and choose the random pick.
 struct CommandLineContext {
     // The folder that holds the list, Pellan.Dat: the program's own.
     QString programFolder;

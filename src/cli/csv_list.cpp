@@ -1,7 +1,7 @@
 #include "csv_list.h"
 
-#include "editor/numeric_field.h"
 #include "list_text.h"
+#include "store/numeric_field.h"
 
 #include <QStringDecoder>
 

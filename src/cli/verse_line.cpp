@@ -1,6 +1,6 @@
 #include "verse_line.h"
 
-#include "mainwin/verse_draw.h"
+#include "store/verse_pick.h"
 
 #include <QFile>
 
@@ -38,7 +38,7 @@ MaybeError readFailure(const QFile &file)
 
 bool topicMatches(const VerseRecord &record, const QString &topic)
 {
-    return textcodec::trimBlanks(record.Topic.text()).compare(topic, Qt::CaseInsensitive) == 0;
+    return fixedtext::trimBlanks(record.Topic.text()).compare(topic, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -65,7 +65,7 @@ MaybeError forEachRecord(const QString &dataPath, const std::function<void(const
     return std::nullopt;
 }
 
-Expected<std::optional<VerseRecord>> draw(const QString &dataPath, const std::optional<QString> &topic, float r)
+Expected<std::optional<VerseRecord>> pick(const QString &dataPath, const std::optional<QString> &topic, float r)
 {
     QFile file(dataPath);
     const Expected<bool> opened = openList(file);
@@ -73,12 +73,12 @@ Expected<std::optional<VerseRecord>> draw(const QString &dataPath, const std::op
         return opened.error();
     const qint64 count = *opened ? file.size() / kRecordSize : 0;
 
-    // Without a topic only the drawn record is read: on a long list, reading every record
+    // Without a topic only the picked record is read: on a long list, reading every record
     // would cost more than starting the program. With one, the matching records' numbers
     // are kept, not the records.
     qint64 recordNo = 0;
     if (topic) {
-        const QString wanted = textcodec::trimBlanks(*topic).toString();
+        const QString wanted = fixedtext::trimBlanks(*topic).toString();
         std::vector<qint64> matching;
         qint64 n = 0;
         if (MaybeError error = forEachRecord(dataPath, [&](const VerseRecord &record) {
@@ -116,7 +116,7 @@ QString shownText(const QString &stored)
             text += QChar(c);
         }
     }
-    return textcodec::trimBlanks(text).toString();
+    return fixedtext::trimBlanks(text).toString();
 }
 
 QString reference(const VerseRecord &record)

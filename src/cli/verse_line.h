@@ -18,11 +18,11 @@ namespace verseline {
 // time. A missing file has no records.
 MaybeError forEachRecord(const QString &dataPath, const std::function<void(const VerseRecord &)> &each);
 
-// Draws a record the way the main window does: r (0 <= r < 1) picks record
-// int(count * r + 1) of the records drawn from. With a topic, only records whose trimmed
-// topic equals the trimmed `topic`, letters compared without regard to case, are drawn
-// from, the pick counting them in file order. Nothing when there is nothing to draw.
-Expected<std::optional<VerseRecord>> draw(const QString &dataPath, const std::optional<QString> &topic, float r);
+// Picks a record the way the main window does: r (0 <= r < 1) picks record
+// int(count * r + 1) of the records picked from. With a topic, only records whose trimmed
+// topic equals the trimmed `topic`, letters compared without regard to case, are picked
+// from, the pick counting them in file order. Nothing when there is nothing to pick from.
+Expected<std::optional<VerseRecord>> pick(const QString &dataPath, const std::optional<QString> &topic, float r);
 
 // A stored text for the terminal and the notification: blanks around it trimmed, line
 // breaks (CR LF, CR, LF) as LF, and every other control character and NUL left out,

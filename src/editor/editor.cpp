@@ -1,17 +1,17 @@
 #include "editor.h"
 
-#include "numeric_field.h"
 #include "verse_grid_model.h"
 
 #include "bible/bible_choice.h"
 #include "bible/bible_library.h"
-#include "host/clock_text.h"
-#include "host/controls.h"
 #include "host/host.h"
-#include "host/layout.h"
 #include "print/print_list.h"
 #include "store/cp1252.h"
+#include "store/numeric_field.h"
 #include "store/store_state.h"
+#include "ui/clock_text.h"
+#include "ui/controls.h"
+#include "ui/layout.h"
 
 #include <QActionGroup>
 #include <QEvent>
@@ -355,7 +355,7 @@ bool Editor::textToRecord(Field field, const char *name, FixedText<N> &into, con
         m_fields[field]->setSelection(static_cast<int>(bad->position), static_cast<int>(bad->length()));
         return false;
     }
-    into.assign(textcodec::oneLine(typed));
+    into.assign(fixedtext::oneLine(typed));
     return true;
 }
 
@@ -397,11 +397,11 @@ void Editor::ShowCurrentRecord()
     const VerseRecord &record = state.CurrentRecord;
     m_shownRecord = record;
     m_fields[HiddenField]->setText(QString::number(record.HiddenNo));
-    m_fields[BookField]->setText(shownText(record.Book.trimmed()));
+    m_fields[BookField]->setText(fixedtext::shownText(record.Book.trimmed()));
     m_fields[ChapterField]->setText(QString::number(record.Chapter));
     m_fields[VerseField]->setText(QString::number(record.Verse));
-    m_fields[TextField]->setText(shownText(record.Text.trimmed()));
-    m_fields[TopicField]->setText(shownText(record.Topic.trimmed()));
+    m_fields[TextField]->setText(fixedtext::shownText(record.Text.trimmed()));
+    m_fields[TopicField]->setText(fixedtext::shownText(record.Topic.trimmed()));
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         m_shownTexts[i] = m_fields[i]->text();
     // The long texts show their start, not the end where setting the text leaves the cursor.
@@ -544,7 +544,7 @@ void Editor::Grid1_Click(const QModelIndex &index)
 void Editor::Fieldboxes_GotFocus(int index)
 {
     QLineEdit *field = m_fields.at(static_cast<std::size_t>(index));
-    if (index == TextField && textcodec::trimBlanks(field->text()).isEmpty()) {
+    if (index == TextField && fixedtext::trimBlanks(field->text()).isEmpty()) {
         if (BibleLibrary *bibles = host().bibleLibrary())
             fillVerseText(chosenBible(bibles->bibles()));
     }

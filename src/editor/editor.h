@@ -1,9 +1,8 @@
 #pragma once
 
-#include "host/form.h"
-#include "sort_file.h"
-
+#include "store/sort_file.h"
 #include "store/verse_record.h"
+#include "ui/form.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -25,6 +24,16 @@ class VerseGridModel;
 // on the blank entry slot one past the last record; to change a record the user clicks
 // its row first.
 //
+// Its controls keep the object names of the window's layout, and each handler is named
+// after its control and event (Sort_Book_Click is the click of Sort_Book):
+//   Label1       the column titles above the grid  Grid1        the grid of every record
+//   Get          the "Show" button                 Label4       the hint beside it
+//   label3       the "Topic:" title                Label2       the clock
+//   AddRecord    the "Add" button                  DeleteRecord the "Delete" button
+//   Sort_topic   the "Sort Topic" button           Sort_Book    the "Sort Book" button
+//   Next         the "Next" button                 Previous     the "Previous" button
+//   Print        the "Print" button                frmAbout     the "Help" button
+//   ExitButton   the "Return" button               Timer1       the clock's timer
 // The six edit fields form one array, as the record's fields do. Field i has the object
 // name "Fieldboxes<i>" and carries its index in the "Index" property:
 //   0 hidden number (hidden and disabled), 1 book, 2 chapter, 3 verse, 4 text, 5 topic.

@@ -1,6 +1,5 @@
 #include "verse_grid_model.h"
 
-#include "host/layout.h"
 #include "store/verse_record.h"
 
 #include <algorithm>
@@ -59,15 +58,15 @@ QString VerseGridModel::cell(std::size_t row, int column) const
     const VerseRecord record = VerseRecord::decode(std::span<const uchar, kRecordSize>(stored, kRecordSize));
     switch (column) {
     case 0:
-        return shownText(record.Book.trimmed());
+        return fixedtext::shownText(record.Book.trimmed());
     case 1:
         return QString::number(record.Chapter);
     case 2:
         return QString::number(record.Verse);
     case 3:
-        return shownText(record.Text.trimmed());
+        return fixedtext::shownText(record.Text.trimmed());
     default:
-        return shownText(record.Topic.trimmed());
+        return fixedtext::shownText(record.Topic.trimmed());
     }
 }
 

@@ -1,8 +1,8 @@
 #include "about.h"
 
 #include "help_text.h"
-#include "host/controls.h"
-#include "host/layout.h"
+#include "ui/controls.h"
+#include "ui/layout.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "host/form.h"
+#include "ui/form.h"
 
 class QPlainTextEdit;
 class QPushButton;
 
 // The help window: the usage text and one OK button, which leads back to the main window.
+//
+// Its controls keep the object names of the window's layout, and each handler is named
+// after its control and event: txtabout is the usage text, cmdAbout the "OK" button.
 class About final : public Form {
     Q_OBJECT
 public:

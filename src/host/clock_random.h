@@ -6,7 +6,7 @@
 
 // The program's random numbers: a generator seeded from the clock in milliseconds, drawn
 // as single-precision values 0 <= r < 1 the way the list's picks expect. The windows and
-// the command line draw through this one rule, so both pick alike.
+// the command line take their numbers from this one rule, so both pick alike.
 class ClockRandom {
 public:
     void seedFromClock() { m_random.seed(static_cast<std::mt19937::result_type>(QDateTime::currentMSecsSinceEpoch())); }

@@ -1,7 +1,7 @@
 #include "qt_host.h"
 
-#include "printer.h"
-#include "qt_page_surface.h"
+#include "print/printer.h"
+#include "print/qt_page_surface.h"
 #include "wave_file.h"
 #include "wave_player.h"
 

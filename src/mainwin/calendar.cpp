@@ -1,11 +1,11 @@
 #include "calendar.h"
 
-#include "host/clock_text.h"
-#include "host/controls.h"
 #include "host/host.h"
-#include "host/layout.h"
-#include "mainwin/verse_draw.h"
 #include "store/store_state.h"
+#include "store/verse_pick.h"
+#include "ui/clock_text.h"
+#include "ui/controls.h"
+#include "ui/layout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -131,7 +131,7 @@ void Calendar::createControls()
     connect(m_timer, &QTimer::timeout, this, &Calendar::Timer1_Timer);
 }
 
-qint32 Calendar::drawPick(qint32 count)
+qint32 Calendar::randomRecordNo(qint32 count)
 {
     host().randomize();
     return pickFrom(count, host().rnd());
@@ -164,28 +164,28 @@ void Calendar::Form_Load()
     }
     m_verseCount = state.RecordCount;
 
-    const qint32 pickNo = drawPick(state.RecordCount);
+    const qint32 pickNo = randomRecordNo(state.RecordCount);
 
     forms().show(FormId::Calendar);
     m_exit->setFocus();
 
     // With an empty list no record is picked, and the credits stay where the verse,
     // the book and the chapter would go.
-    DrawnVerse drawn;
-    drawn.text = creditLine(1);
-    drawn.book = creditLine(2);
-    drawn.chapter = creditLine(3);
+    PickedVerse entry;
+    entry.text = creditLine(1);
+    entry.book = creditLine(2);
+    entry.chapter = creditLine(3);
     showText(m_credits, creditLine(1) + creditLine(2) + creditLine(3));
 
-    if (MaybeError error = readAndPick(state, state.RecordCount, pickNo, drawn))
+    if (MaybeError error = readAndPick(state, state.RecordCount, pickNo, entry))
         host().messageBox(error->message());
 
     host().setBusy(this, false);
     forms().unload(FormId::Editor);
 
-    showText(m_info, shownText(drawn.book + drawn.chapter + QStringLiteral(" : ") + drawn.verse));
-    m_verseText->setPlainText(shownText(drawn.text));
-    showText(m_topic, shownText(drawn.topic));
+    showText(m_info, fixedtext::shownText(entry.book + entry.chapter + QStringLiteral(" : ") + entry.verse));
+    m_verseText->setPlainText(fixedtext::shownText(entry.text));
+    showText(m_topic, fixedtext::shownText(entry.topic));
     m_banner->setText(QStringLiteral("  Your Bible Verse for....") + dateText(host().now().date()));
     m_banner->adjustSize();
     Timer1_Timer();
@@ -200,17 +200,17 @@ void Calendar::Form_Load()
 
 void Calendar::ShowRandomVerse()
 {
-    const qint32 pick = drawPick(m_verseCount);
+    const qint32 pick = randomRecordNo(m_verseCount);
 
-    DrawnVerse drawn;
-    if (MaybeError error = readAndPick(store(), m_verseCount, pick, drawn))
+    PickedVerse entry;
+    if (MaybeError error = readAndPick(store(), m_verseCount, pick, entry))
         host().messageBox(error->message());
     // "Next Verse" sets two more blanks between the book and the chapter than the start-up.
-    if (drawn.picked)
-        drawn.book += QStringLiteral("  ");
-    showText(m_info, shownText(drawn.book + drawn.chapter + QStringLiteral(" : ") + drawn.verse));
-    m_verseText->setPlainText(shownText(drawn.text));
-    showText(m_topic, shownText(drawn.topic));
+    if (entry.picked)
+        entry.book += QStringLiteral("  ");
+    showText(m_info, fixedtext::shownText(entry.book + entry.chapter + QStringLiteral(" : ") + entry.verse));
+    m_verseText->setPlainText(fixedtext::shownText(entry.text));
+    showText(m_topic, fixedtext::shownText(entry.topic));
 }
 
 void Calendar::Command1_Click()

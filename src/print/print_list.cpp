@@ -1,7 +1,7 @@
 #include "print_list.h"
 
 #include "host/host.h"
-#include "host/printer.h"
+#include "print/printer.h"
 #include "store/store_state.h"
 
 #include <QFileInfo>

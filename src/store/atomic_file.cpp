@@ -1,5 +1,7 @@
 #include "atomic_file.h"
 
+#include "write_loop.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -30,19 +32,8 @@ int fsyncRetrying(int fd)
 // as a full disk.
 bool writeAll(int fd, const char *bytes, qint64 length)
 {
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(fd, bytes + done, static_cast<size_t>(length - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
+    const auto size = static_cast<size_t>(length);
+    return writeLoop(size, [&](size_t done) { return ::write(fd, bytes + done, size - done); });
 }
 
 QString systemText(int errorNumber)

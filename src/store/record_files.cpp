@@ -1,5 +1,7 @@
 #include "record_files.h"
 
+#include "write_loop.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -45,19 +47,9 @@ ssize_t preadAll(int fd, uchar *buffer, size_t length, off_t offset)
 // Writes every byte or returns false with errno set.
 bool pwriteAll(int fd, const uchar *buffer, size_t length, off_t offset)
 {
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pwrite(fd, buffer + done, length - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return writeLoop(length, [&](size_t done) {
+        return ::pwrite(fd, buffer + done, length - done, offset + static_cast<off_t>(done));
+    });
 }
 
 } // namespace

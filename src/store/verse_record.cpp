@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace textcodec {
+namespace fixedtext {
 
 QString decode(const uchar *bytes, std::size_t count)
 {
@@ -70,7 +70,13 @@ QString oneLine(const QString &text)
     return out;
 }
 
-} // namespace textcodec
+QString shownText(const QString &stored)
+{
+    const qsizetype nul = stored.indexOf(QChar(0));
+    return nul < 0 ? stored : stored.left(nul);
+}
+
+} // namespace fixedtext
 
 namespace {
 constexpr std::size_t kHiddenNo = 0;

@@ -55,7 +55,9 @@ struct VerseRecord {
     friend bool operator==(const VerseRecord &, const VerseRecord &) = default;
 };
 
-namespace textcodec {
+// The text rules of the fixed-width fields: stored bytes to text and back, the byte order
+// the sort compares by, and the blanks, line breaks and NUL bytes a field's text drops.
+namespace fixedtext {
 QString decode(const uchar *bytes, std::size_t count);
 // Writes `value` into `count` bytes: cut, or filled with blanks.
 void encodeFixed(const QString &value, uchar *bytes, std::size_t count);
@@ -67,22 +69,24 @@ QStringView trimBlanks(QStringView text);
 // as a paste brings them) turned into one blank, so a record never holds a line break
 // its one-line field put there.
 QString oneLine(const QString &text);
-} // namespace textcodec
+// A stored text shows up to its first NUL character, so the empty record shows as nothing.
+QString shownText(const QString &stored);
+} // namespace fixedtext
 
 template <std::size_t N>
 QString FixedText<N>::text() const
 {
-    return textcodec::decode(m_bytes.data(), N);
+    return fixedtext::decode(m_bytes.data(), N);
 }
 
 template <std::size_t N>
 QString FixedText<N>::trimmed() const
 {
-    return textcodec::trimBlanks(text()).toString();
+    return fixedtext::trimBlanks(text()).toString();
 }
 
 template <std::size_t N>
 void FixedText<N>::assign(const QString &value)
 {
-    textcodec::encodeFixed(value, m_bytes.data(), N);
+    fixedtext::encodeFixed(value, m_bytes.data(), N);
 }

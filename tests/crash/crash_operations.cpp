@@ -1,6 +1,6 @@
 #include "crash_operations.h"
 
-#include "editor/sort_file.h"
+#include "store/sort_file.h"
 
 #include <QDir>
 

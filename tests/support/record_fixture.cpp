@@ -53,3 +53,12 @@ QList<VerseRecord> readRecords(const QString &path)
         records.append(VerseRecord::decode(std::span<const uchar, VerseRecord::Size>(in + at, VerseRecord::Size)));
     return records;
 }
+
+QList<VerseRecord> fiveShortRecords()
+{
+    return {makeRecord("John", 3, 16, "For God so loved the world.", "Love"),
+            makeRecord("Genesis", 1, 1, "In the beginning.", "Creation"),
+            makeRecord("Psalms", 23, 1, "The LORD is my shepherd.", "Comfort"),
+            makeRecord("Romans", 8, 28, "All things work together.", "Hope"),
+            makeRecord("Hebrews", 11, 1, "Now faith is.", "Faith")};
+}

@@ -14,3 +14,5 @@ void writeFileBytes(const QString &path, const QByteArray &bytes);
 QByteArray readFileBytes(const QString &path);
 // Decodes every whole record of a file.
 QList<VerseRecord> readRecords(const QString &path);
+// Five short records in no order of book or topic, so either sort moves them.
+QList<VerseRecord> fiveShortRecords();

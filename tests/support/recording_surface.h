@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/printer.h"
+#include "print/printer.h"
 
 #include <QList>
 #include <QString>

@@ -20,6 +20,8 @@ import time
 from pathlib import Path
 
 CAPTION = " Morningquill  v1.1  32bit"
+EDITOR_CAPTION = "Favorite Morningquill Changes"
+HELP_CAPTION = "About Morningquill"
 APP_ID = "io.github.morningquill.Morningquill"
 RECORD_SIZE = 471
 
@@ -102,6 +104,14 @@ def install(args, prefix, components=None, destdir=None):
         if component:
             command += ["--component", component]
         run(command, env=env)
+
+
+def install_program(args, scratch):
+    """Installs the whole program below scratch/prefix; gives its launcher and its list."""
+    prefix = scratch / "prefix"
+    install(args, prefix)
+    launcher = prefix / "bin" / "morningquill"
+    return launcher, launcher.resolve().parent / "Pellan.Dat"
 
 
 def screenshot_dir(args):

@@ -12,11 +12,9 @@ import re
 import subprocess
 import time
 
-from desktop_session import (CAPTION, CONTROLS, Failure, Program, Xvfb, check, install, main,
-                             record_bytes)
+from desktop_session import (CAPTION, CONTROLS, EDITOR_CAPTION, HELP_CAPTION, Failure, Program, Xvfb,
+                             check, install, main, record_bytes)
 
-HELP_CAPTION = "About Morningquill"
-EDITOR_CAPTION = "Favorite Morningquill Changes"
 CLOCK = re.compile(r"\d{1,2}:\d\d [AP]M")
 BANNER = re.compile(r"  Your Bible Verse for\.\.\.\.   [A-Z][a-z]+  \d{1,2},  \d{4}")
 

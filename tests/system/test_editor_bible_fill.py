@@ -12,10 +12,10 @@ import struct
 import time
 from pathlib import Path
 
-from desktop_session import (CAPTION, CONTROLS, RECORD_SIZE, Failure, Program, Xvfb, check,
-                             install, main, screenshot_dir, take_screenshot, wait_until_drawn)
+from desktop_session import (CAPTION, CONTROLS, EDITOR_CAPTION, RECORD_SIZE, Failure, Program, Xvfb,
+                             check, install_program, main, screenshot_dir, take_screenshot,
+                             wait_until_drawn)
 
-EDITOR_CAPTION = "Favorite Morningquill Changes"
 KJV_CONF = Path("/usr/share/sword/mods.d/engKJV2006eb.conf")
 JOHN_3_16 = ("For God so loved the world, that he gave his only begotten Son, that whosoever "
              "believeth in him should not perish, but have everlasting life.")
@@ -36,10 +36,7 @@ def records(data):
 def test(args, scratch):
     if not KJV_CONF.exists():
         raise Failure(f"the King James Version is not installed ({KJV_CONF}); run scripts/setup")
-    prefix = scratch / "prefix"
-    install(args, prefix)
-    launcher = prefix / "bin" / "morningquill"
-    data = launcher.resolve().parent / "Pellan.Dat"
+    launcher, data = install_program(args, scratch)
     shots = screenshot_dir(args)
 
     with Xvfb() as xvfb, Program(xvfb, [launcher], cwd=scratch,

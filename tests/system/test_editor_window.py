@@ -9,11 +9,10 @@ main window back, Enter on EXIT ends the program, and the list is untouched.
 The screenshots are kept as build/screenshots/editor.png (scale 1) and
 editor-scale2.png."""
 
-from desktop_session import (CAPTION, CONTROLS, Program, Xvfb, check, dark, install, main,
-                             near, scaled, screenshot_dir, text_fits, wait_for_screenshot,
-                             wait_until_drawn)
+from desktop_session import (CAPTION, CONTROLS, EDITOR_CAPTION, Program, Xvfb, check, dark,
+                             install_program, main, near, scaled, screenshot_dir, text_fits,
+                             wait_for_screenshot, wait_until_drawn)
 
-EDITOR_CAPTION = "Favorite Morningquill Changes"
 WINDOW_SIZE = (607, 323)
 RED, BLUE, DARK_BLUE, WHITE = (255, 0, 0), (0, 0, 255), (0, 0, 192), (255, 255, 255)
 
@@ -120,10 +119,7 @@ def check_window(image, scale, name):
 
 
 def test(args, scratch):
-    prefix = scratch / "prefix"
-    install(args, prefix)
-    launcher = prefix / "bin" / "morningquill"
-    data = launcher.resolve().parent / "Pellan.Dat"
+    launcher, data = install_program(args, scratch)
     starter = data.read_bytes()
 
     for scale, name in ((1, "editor.png"), (2, "editor-scale2.png")):

@@ -12,11 +12,10 @@ where the program would otherwise run on with nothing on screen or end.
 
 The screenshots are kept as build/screenshots/help.png (scale 1) and help-scale2.png."""
 
-from desktop_session import (CAPTION, CONTROLS, Program, Xvfb, check, dark, install, main, scaled,
-                             screenshot_dir, take_screenshot, text_fits, wait_until_drawn)
+from desktop_session import (CAPTION, CONTROLS, EDITOR_CAPTION, HELP_CAPTION, Program, Xvfb, check,
+                             dark, install, main, scaled, screenshot_dir, take_screenshot, text_fits,
+                             wait_until_drawn)
 
-HELP_CAPTION = "About Morningquill"
-EDITOR_CAPTION = "Favorite Morningquill Changes"
 # The editor's Help in pixels at scale 1.
 EDITOR_HELP = (368, 280, 57, 25)
 WINDOW_SIZE = (569, 373)

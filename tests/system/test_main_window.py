@@ -7,9 +7,9 @@ them and EXIT dark red with white text. Enter ends the program and the list is u
 The screenshots are kept as build/screenshots/main-window.png (scale 1) and
 main-window-scale2.png."""
 
-from desktop_session import (CAPTION, CONTROLS, WINDOW_SIZE, Image, Program, Xvfb, check,
-                             dark, install, main, near, scaled, screenshot_dir,
-                             text_fits, wait_until_drawn)
+from desktop_session import (CAPTION, CONTROLS, WINDOW_SIZE, Image, Program, Xvfb, check, dark,
+                             install_program, main, near, scaled, screenshot_dir, text_fits,
+                             wait_until_drawn)
 
 RED, WHITE, DARK_RED = (255, 0, 0), (255, 255, 255), (192, 0, 0)
 
@@ -70,10 +70,7 @@ def average(image, left, top, size):
 
 
 def test(args, scratch):
-    prefix = scratch / "prefix"
-    install(args, prefix)
-    launcher = prefix / "bin" / "morningquill"
-    data = launcher.resolve().parent / "Pellan.Dat"
+    launcher, data = install_program(args, scratch)
     starter = data.read_bytes()
     artwork = Image(args.source_dir / "resources" / "artwork.png")
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""--notify of the installed program shows the drawn verse through the desktop's
+"""--notify of the installed program shows the picked verse through the desktop's
 notification service, as a private session bus with a minimal listener receives it; a
 bus without the service gives a one-line reason and status 1. --verse of the same
 program runs with no display at all."""

@@ -7,10 +7,9 @@ SIGXFSZ, so a file-size limit makes a save fail with a message instead of ending
 
 import time
 
-from desktop_session import (CAPTION, CONTROLS, RECORD_SIZE, Failure, Program, Xvfb, check,
-                             install, main)
+from desktop_session import (CAPTION, CONTROLS, EDITOR_CAPTION, RECORD_SIZE, Failure, Program, Xvfb,
+                             check, install_program, main)
 
-EDITOR_CAPTION = "Favorite Morningquill Changes"
 BOOK_FIELD = (16, 168, 137, 24)
 ADD = (24, 232, 57, 25)
 RETURN = (448, 232, 97, 73)
@@ -54,10 +53,7 @@ def ignores_sigxfsz(pid):
 
 
 def test(args, scratch):
-    prefix = scratch / "prefix"
-    install(args, prefix)
-    launcher = prefix / "bin" / "morningquill"
-    data = launcher.resolve().parent / "Pellan.Dat"
+    launcher, data = install_program(args, scratch)
     starter = data.read_bytes()
 
     with Xvfb() as xvfb, Program(xvfb, [launcher], cwd=scratch) as a:

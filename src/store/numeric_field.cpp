@@ -16,7 +16,7 @@ bool isDigit(QChar c)
 
 std::optional<qint16> fieldNumber(const QString &field)
 {
-    const QStringView text = textcodec::trimBlanks(field);
+    const QStringView text = fixedtext::trimBlanks(field);
     const qsizetype last = text.size();
     if (last == 0)
         return qint16(0);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms.h"
+#include "host/forms.h"
 
 #include <QWidget>
 

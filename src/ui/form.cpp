@@ -1,6 +1,6 @@
 #include "form.h"
 
-#include "host.h"
+#include "host/host.h"
 #include "layout.h"
 
 #include <QAccessibleWidget>

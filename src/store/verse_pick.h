@@ -8,25 +8,25 @@
 
 
 // The store work of the main window, apart from its widgets: opening and counting the
-// list (openDataFile, in the store), and reading it through to the drawn record. The window runs exactly this at every
+// list (openDataFile, in the store), and reading it through to the picked record. The window runs exactly this at every
 // load and at "Next Verse", and the benchmarks time the same code without a window.
 
-// The values a drawn record puts on the main window, each as stored, blanks included.
-struct DrawnVerse {
+// The values a picked record puts on the main window, each as stored, blanks included.
+struct PickedVerse {
     QString text;
     QString book;
     QString chapter;
     QString verse;
     QString topic;
-    // False until the drawn record has been read; an empty list never gets there.
+    // False until the picked record has been read; an empty list never gets there.
     bool picked = false;
 };
 
-// The record number a draw r (0 <= r < 1) picks from `count` records: 1 to `count`, and
+// The record number a random r (0 <= r < 1) picks from `count` records: 1 to `count`, and
 // 1 when there are none.
 qint32 pickFrom(qint32 count, double r);
 
 // Reads records 1 to `count` through CurrentRecord and takes the fields of record
 // `pickNo` into `verse`. Every record is read, also those after the pick. The first read
 // that fails stops the walk and is returned; what was taken before it stays in `verse`.
-MaybeError readAndPick(StoreState &state, qint32 count, qint32 pickNo, DrawnVerse &verse);
+MaybeError readAndPick(StoreState &state, qint32 count, qint32 pickNo, PickedVerse &verse);

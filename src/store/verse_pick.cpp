@@ -1,4 +1,4 @@
-#include "verse_draw.h"
+#include "verse_pick.h"
 
 #include "store/store_state.h"
 
@@ -12,7 +12,7 @@ qint32 pickFrom(qint32 count, double r)
 
 namespace {
 
-void takeFields(const VerseRecord &record, DrawnVerse &verse)
+void takeFields(const VerseRecord &record, PickedVerse &verse)
 {
     verse.text = record.Text.text();
     verse.book = record.Book.text();
@@ -24,11 +24,11 @@ void takeFields(const VerseRecord &record, DrawnVerse &verse)
 
 } // namespace
 
-MaybeError readAndPick(StoreState &state, qint32 count, qint32 pickNo, DrawnVerse &verse)
+MaybeError readAndPick(StoreState &state, qint32 count, qint32 pickNo, PickedVerse &verse)
 {
-    // Every record is read from the file, a read-ahead run at a time, but only the drawn
+    // Every record is read from the file, a read-ahead run at a time, but only the picked
     // one is decoded: copying each of the others into CurrentRecord in turn would leave
-    // nothing behind but the last, and it doubled the time of the walk on long lists.
+    // nothing behind but the last, and would double the time of the walk on long lists.
     constexpr qint64 size = static_cast<qint64>(VerseRecord::Size);
     for (qint32 n = 1; n <= count;) {
         const Expected<std::span<const uchar>> run = state.Files.storedRun(state.FileNo, n);

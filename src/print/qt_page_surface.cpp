@@ -1,6 +1,6 @@
 #include "qt_page_surface.h"
 
-#include "layout.h"
+#include "ui/layout.h"
 
 #include "store/atomic_file.h"
 

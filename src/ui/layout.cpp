@@ -85,12 +85,6 @@ void setColours(QWidget *widget, const QColor &background, const QColor &text)
     widget->setAutoFillBackground(true);
 }
 
-QString shownText(const QString &stored)
-{
-    const qsizetype nul = stored.indexOf(QChar(0));
-    return nul < 0 ? stored : stored.left(nul);
-}
-
 QPixmap pngPixmap(const QString &path)
 {
     QImageReader reader(path, "png");

@@ -34,7 +34,7 @@ std::size_t keyWidth(SortField field)
     return field == SortField::Book ? FixedText<15>::Width : FixedText<50>::Width;
 }
 
-// The list's historic order picked the smallest key not above the two-character text
+// The list's order picks the smallest key not above the two-character text
 // "zz", comparing the full-width key with it as texts. A key that starts with "zz" is
 // longer than "zz" with the same start and so compares above it; a key is below it when
 // its first character is below 'z', or it is 'z' and the second is below 'z'. Keys of
@@ -248,7 +248,7 @@ std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field)
         const bool earlyB = belowZz(kb);
         if (earlyA != earlyB)
             return earlyA;
-        return textcodec::compare(ka, kb, width) < 0;
+        return fixedtext::compare(ka, kb, width) < 0;
     });
 
     // Where each key's run of records starts in the new order.

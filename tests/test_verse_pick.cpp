@@ -1,4 +1,4 @@
-#include "mainwin/verse_draw.h"
+#include "store/verse_pick.h"
 #include "store/store_state.h"
 #include "support/record_fixture.h"
 
@@ -17,7 +17,7 @@ VerseRecord numbered(int n)
 
 } // namespace
 
-class TestVerseDraw : public QObject {
+class TestVersePick : public QObject {
     Q_OBJECT
 
 private slots:
@@ -28,9 +28,9 @@ private slots:
     }
     void cleanup() { m_dir.reset(); }
 
-    // The walk reads the file a read-ahead run of 256 records at a time, so the draws sit
+    // The walk reads the file a read-ahead run of 256 records at a time, so the picks sit
     // on both sides of the runs' edges.
-    void walkTakesTheDrawnRecordAndEndsOnTheLast_data()
+    void walkTakesThePickedRecordAndEndsOnTheLast_data()
     {
         QTest::addColumn<int>("records");
         QTest::addColumn<int>("pickNo");
@@ -43,7 +43,7 @@ private slots:
         QTest::newRow("last record before a cut tail") << 600 << 600 << true;
         QTest::newRow("exactly one run") << 256 << 256 << false;
     }
-    void walkTakesTheDrawnRecordAndEndsOnTheLast()
+    void walkTakesThePickedRecordAndEndsOnTheLast()
     {
         QFETCH(int, records);
         QFETCH(int, pickNo);
@@ -59,16 +59,16 @@ private slots:
         StoreState state;
         QCOMPARE(openDataFile(state), std::nullopt);
         QCOMPARE(state.RecordCount, records);
-        DrawnVerse drawn;
-        QCOMPARE(readAndPick(state, state.RecordCount, pickNo, drawn), std::nullopt);
+        PickedVerse entry;
+        QCOMPARE(readAndPick(state, state.RecordCount, pickNo, entry), std::nullopt);
 
         const VerseRecord &expected = list.at(pickNo - 1);
-        QVERIFY(drawn.picked);
-        QCOMPARE(drawn.text, expected.Text.text());
-        QCOMPARE(drawn.book, expected.Book.text());
-        QCOMPARE(drawn.chapter, QString::number(expected.Chapter));
-        QCOMPARE(drawn.verse, QString::number(expected.Verse));
-        QCOMPARE(drawn.topic, expected.Topic.text());
+        QVERIFY(entry.picked);
+        QCOMPARE(entry.text, expected.Text.text());
+        QCOMPARE(entry.book, expected.Book.text());
+        QCOMPARE(entry.chapter, QString::number(expected.Chapter));
+        QCOMPARE(entry.verse, QString::number(expected.Verse));
+        QCOMPARE(entry.topic, expected.Topic.text());
         QVERIFY(state.CurrentRecord == list.last());
     }
 
@@ -76,5 +76,5 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-QTEST_GUILESS_MAIN(TestVerseDraw)
-#include "test_verse_draw.moc"
+QTEST_GUILESS_MAIN(TestVersePick)
+#include "test_verse_pick.moc"

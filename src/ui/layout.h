@@ -41,6 +41,3 @@ void setColours(QWidget *widget, const QColor &background, const QColor &text);
 // format plugin installed to ask whether it knows the file, which cost the first paint of
 // the main window several milliseconds; these pictures are always PNG.
 QPixmap pngPixmap(const QString &path);
-
-// A stored text shows up to its first NUL character, so the empty record shows as nothing.
-QString shownText(const QString &stored);

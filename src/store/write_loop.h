@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <sys/types.h>
+
+// Writes `length` bytes through `step`, which makes one system write of the bytes from
+// `done` on and returns what it moved, or -1 with errno set. An interrupted write is made
+// again; a write that fails returns false with errno set, and one that moves nothing
+// counts as a full disk.
+template <typename Step>
+bool writeLoop(std::size_t length, Step step)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = step(done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
