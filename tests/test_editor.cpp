@@ -165,6 +165,14 @@ private slots:
         topic->setFocus(Qt::OtherFocusReason);
         QCOMPARE(topic->selectedText(), QStringLiteral("Comfort"));
         QVERIFY(field(Editor::BookField)->selectedText().isEmpty());
+        // A text wider than its field is selected with the cursor at its start, so the
+        // field shows how the text begins.
+        QLineEdit *text = field(Editor::TextField);
+        text->setText(QString(300, u'x') + QStringLiteral(" end"));
+        text->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(text->selectionStart(), 0);
+        QCOMPARE(text->selectedText(), text->text());
+        QCOMPARE(text->cursorPosition(), 0);
     }
 
     void moves_data()

@@ -136,6 +136,7 @@ private slots:
         typeReferenceAndTab(QStringLiteral("John"), QStringLiteral("3"), QStringLiteral("16"));
         QCOMPARE(textField()->text(), kKjvJohn);
         QCOMPARE(textField()->selectedText(), kKjvJohn);
+        QCOMPARE(textField()->cursorPosition(), 0);
         QVERIFY(textField()->toolTip().isEmpty());
         QCOMPARE(driver().data(), before);
 

@@ -2,6 +2,7 @@
 #include "support/record_fixture.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -34,6 +35,34 @@ private:
     }
 
 private slots:
+    // The reference's box reaches into the clock's and lies in front of it. A short
+    // reference leaves the clock whole: the strip the two boxes share shows the clock as
+    // it is drawn with no reference at all.
+    void aShortReferenceLeavesTheClockWhole()
+    {
+        AppFixture app;
+        app.host.clock = QDateTime(QDate(2026, 3, 5), QTime(10, 47));
+        writeFileBytes(app.dataPath(), encodeRecords({makeRecord("Ruth", 1, 16, "Whither thou goest", "Loyalty")}));
+        app.forms.show(FormId::Calendar);
+        QWidget *form = app.forms.form(FormId::Calendar);
+        QVERIFY(form && QTest::qWaitForWindowExposed(form));
+        auto *info = app.child<QLabel>(FormId::Calendar, "Info");
+        auto *clock = app.child<QLabel>(FormId::Calendar, "time");
+        const QRect shared = info->geometry().intersected(clock->geometry());
+        QVERIFY(!shared.isEmpty());
+
+        const QImage withReference = form->grab(shared).toImage();
+        info->hide();
+        const QImage clockAlone = form->grab(shared).toImage();
+        const QRgb background = clockAlone.pixel(0, 0);
+        bool clockInk = false;
+        for (int y = 0; y < clockAlone.height() && !clockInk; ++y)
+            for (int x = 0; x < clockAlone.width() && !clockInk; ++x)
+                clockInk = clockAlone.pixel(x, y) != background;
+        QVERIFY2(clockInk, "the clock does not reach into the reference's box, so this shows nothing");
+        QCOMPARE(withReference, clockAlone);
+    }
+
     void initTestCase()
     {
         // A text box's cursor stays on instead of blinking, so two pictures can agree.

@@ -88,6 +88,14 @@ MaybeError rewriteList(Host &host, const QString &label, const std::function<May
     return error;
 }
 
+// Selects a field's whole text from its end back to its start, so the cursor stands at the
+// start and a text wider than its field shows its beginning.
+void selectWholeText(QLineEdit *field)
+{
+    const int length = static_cast<int>(field->text().size());
+    field->setSelection(length, -length);
+}
+
 // Joined into a message, a count of 0 or more gets one leading blank.
 QString countText(qint32 count)
 {
@@ -548,7 +556,7 @@ void Editor::Fieldboxes_GotFocus(int index)
         if (BibleLibrary *bibles = host().bibleLibrary())
             fillVerseText(chosenBible(bibles->bibles()));
     }
-    field->setSelection(0, static_cast<int>(field->text().size()));
+    selectWholeText(field);
 }
 
 void Editor::Fieldboxes4_ContextMenu(const QPoint &position)
@@ -584,8 +592,10 @@ void Editor::fillVerseText(const QString &bibleName)
     const std::optional<qint16> verse = fieldNumber(m_fields[VerseField]->text());
     if (!bibles || bibleName.isEmpty() || !chapter || !verse)
         return;
-    if (const std::optional<QString> text = bibles->verseText(bibleName, m_fields[BookField]->text(), *chapter, *verse))
+    if (const std::optional<QString> text = bibles->verseText(bibleName, m_fields[BookField]->text(), *chapter, *verse)) {
         m_fields[TextField]->setText(*text);
+        selectWholeText(m_fields[TextField]);
+    }
 }
 
 void Editor::Timer1_Timer()

@@ -22,9 +22,9 @@ const QColor kDarkGreyText = QColor(64, 64, 64);
 
 // The main window's labels wrap their text at blanks to fit their width, from the top left.
 QLabel *makeWrappingLabel(QWidget *parent, const char *name, int left, int top, int width, int height,
-                          double pointSize)
+                          double pointSize, LabelBackground background = LabelBackground::WholeLabel)
 {
-    QLabel *label = makeLabel(parent, name, QString(), left, top, width, height, pointSize);
+    QLabel *label = makeLabel(parent, name, QString(), left, top, width, height, pointSize, background);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
@@ -89,14 +89,15 @@ void Calendar::createControls()
     setColours(m_verseText, kLightGrey, kDarkGreyText);
     placeTwips(m_verseText, 240, 600, 8655, 1695);
 
-    m_info = makeWrappingLabel(this, "Info", 240, 2400, 3855, 375, 13.5);
+    // The reference's box reaches into the clock's; its background covers its text alone,
+    // so a short reference leaves the clock whole and a long one hides the clock's left end.
+    m_info = makeWrappingLabel(this, "Info", 240, 2400, 3855, 375, 13.5, LabelBackground::TextOnly);
     m_info->setAccessibleDescription(QStringLiteral("Reference"));
     showText(m_info, QStringLiteral("Label1"));
     m_time = makeWrappingLabel(this, "time", 3480, 2400, 2175, 375, 13.5);
     m_time->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_time->setAccessibleDescription(QStringLiteral("Clock"));
-    // The reference lies in front of the clock where the two overlap, so a long book
-    // name hides the clock's left end rather than running through its time.
+    // The reference lies in front of the clock where the two overlap.
     m_time->stackUnder(m_info);
     m_topic = makeWrappingLabel(this, "Topic", 6000, 2400, 2895, 495, 13.5);
     m_topic->setAccessibleDescription(QStringLiteral("Topic"));

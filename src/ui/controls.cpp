@@ -54,6 +54,25 @@ protected:
     }
 };
 
+// A label whose background covers its text and no more, so where it overlaps a control
+// behind it only its text hides what lies there.
+class TextBackedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!text().isEmpty()) {
+            QPainter painter(this);
+            const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+            const QRect covered = fontMetrics().boundingRect(contentsRect(), flags, text());
+            painter.fillRect(covered.intersected(rect()), palette().color(backgroundRole()));
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
 // Draws the cells as the style does, without the style's own focus mark, and then the
 // row's share of the ring: top and bottom in every cell, the sides in the first and last.
 class CurrentRowDelegate final : public QStyledItemDelegate {
@@ -114,9 +133,10 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 }
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, int left, int top, int width,
-                  int height, double pointSize)
+                  int height, double pointSize, LabelBackground background)
 {
-    auto *label = new QLabel(caption, parent);
+    QLabel *label = background == LabelBackground::WholeLabel ? new QLabel(caption, parent)
+                                                              : new TextBackedLabel(caption, parent);
     label->setObjectName(QLatin1String(name));
     if (!caption.isEmpty())
         label->setAccessibleName(caption);
@@ -124,7 +144,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, int
     label->setFont(hostFont(QStringLiteral("MS Sans Serif"), pointSize));
     // A label is opaque in its window's background colour, so of two labels that overlap
     // the one in front hides the other instead of mixing their texts.
-    label->setAutoFillBackground(true);
+    label->setAutoFillBackground(background == LabelBackground::WholeLabel);
     placeTwips(label, left, top, width, height);
     return label;
 }

@@ -22,10 +22,14 @@ class QWidget;
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int left, int top,
                         int width, int height);
 
+// How much of a label its background covers: all of it, or only its text, for a label
+// that overlaps another one whose text must show where this one has none.
+enum class LabelBackground { WholeLabel, TextOnly };
+
 // A plain-text label in MS Sans Serif at `pointSize`, bold, on its window's background; a
 // caption also names it for screen readers.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, int left, int top, int width,
-                  int height, double pointSize);
+                  int height, double pointSize, LabelBackground background = LabelBackground::WholeLabel);
 
 // A picture drawn from its top-left corner and cut off by the box, which takes the focus
 // and shows it with a ring: dark at the box's edge against the window, light inside it
