@@ -335,35 +335,43 @@ bool Editor::takePendingEdit(std::optional<RecordEdit> &edit)
     return true;
 }
 
+MaybeError Editor::loadGridRows()
+{
+    StoreState &state = store();
+    // Every record is read from the file in one pass, into the grid's rows as stored; the
+    // grid decodes only the rows it shows.
+    QByteArray records;
+    if (MaybeError error = state.Files.readRecords(state.FileNo, std::max(state.RecordCount, 0), records))
+        return error;
+    m_model->setRecords(std::move(records));
+    return std::nullopt;
+}
+
 void Editor::FillGrid()
 {
     StoreState &state = store();
-    const qint32 count = std::max(state.RecordCount, 0);
-    constexpr qint64 size = static_cast<qint64>(VerseRecord::Size);
-    // Every record is read from the file, a read-ahead run at a time, straight into the
-    // grid's rows as stored; the grid decodes only the rows it shows.
-    const std::span<uchar> rows = m_model->storedRows(1, count);
-    for (m_currentNo = 1; m_currentNo <= count;) {
-        const Expected<std::span<const uchar>> run = state.Files.storedRun(state.FileNo, m_currentNo);
-        if (!run) {
-            report(run.error());
-            break;
-        }
-        const qint32 held = static_cast<qint32>(
-            std::min<qint64>(static_cast<qint64>(count) - m_currentNo + 1, static_cast<qint64>(run->size()) / size));
-        std::memcpy(rows.data() + (m_currentNo - 1) * size, run->data(), static_cast<std::size_t>(held * size));
-        m_currentNo += held;
-    }
-    const qint32 filled = m_currentNo - 1;
-    m_model->storedRowsWritten(1, filled);
-    // The walk leaves the last record read in CurrentRecord, as reading each in turn did;
-    // it still lies in the read-ahead.
-    if (filled >= 1)
-        state.readCurrent(filled);
+    if (MaybeError error = loadGridRows())
+        report(*error);
+    // The fill leaves the last record in CurrentRecord, as reading each in turn does.
+    else if (state.RecordCount >= 1)
+        state.readCurrent(state.RecordCount);
     for (int column = 0; column < VerseGridModel::ColumnCount; ++column)
         m_grid->setColumnWidth(column, twipsToPixels(kColumnTwips[static_cast<std::size_t>(column)]));
     m_currentNo = state.RecordCount + 1;
     resetGridRow();
+}
+
+void Editor::showRebuilt(const MaybeError &error)
+{
+    if (error) {
+        // The list is as it was: the grid shows it again, or stays blank if even that read
+        // fails, and the rebuild's error is the one reported.
+        [[maybe_unused]] const MaybeError shown = loadGridRows();
+        report(*error);
+        return;
+    }
+    FillGrid();
+    ShowCurrentRecord();
 }
 
 void Editor::resetGridRow()
@@ -457,12 +465,9 @@ void Editor::sortBy(const QString &sortKey)
     std::optional<RecordEdit> edit;
     if (!takePendingEdit(edit))
         return;
-    if (MaybeError error = SortFile(store(), edit)) {
-        report(*error);
-        return;
-    }
-    FillGrid();
-    ShowCurrentRecord();
+    // The grid gives up its copy of the list while the rebuild holds one.
+    m_model->releaseRecords();
+    showRebuilt(SortFile(store(), edit));
 }
 
 void Editor::Sort_Book_Click()
@@ -481,12 +486,9 @@ void Editor::AddRecord_Click()
     std::optional<RecordEdit> edit;
     if (!takePendingEdit(edit))
         return;
-    if (MaybeError error = addRecord(store(), store().CurrentRecord, edit)) {
-        report(*error);
-        return;
-    }
-    FillGrid();
-    ShowCurrentRecord();
+    // The grid gives up its copy of the list while the rebuild holds one.
+    m_model->releaseRecords();
+    showRebuilt(addRecord(store(), store().CurrentRecord, edit));
 }
 
 void Editor::DeleteRecord_Click()
@@ -515,14 +517,9 @@ void Editor::DeleteRecord_Click()
         return;
     }
 
-    const qint32 oldLastRow = state.RecordCount;
-    if (MaybeError error = deleteRecord(state, m_currentNo)) {
-        report(*error);
-        return;
-    }
-    m_model->clearRow(oldLastRow);
-    FillGrid();
-    ShowCurrentRecord();
+    // The grid gives up its copy of the list while the rebuild holds one.
+    m_model->releaseRecords();
+    showRebuilt(deleteRecord(state, m_currentNo));
 }
 
 void Editor::Print_Click()

@@ -8,8 +8,6 @@
 #include <array>
 #include <cstring>
 #include <numeric>
-#include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -27,37 +25,34 @@ std::size_t keyWidth(SortField field)
     return field == SortField::Book ? FixedText<15>::Width : FixedText<50>::Width;
 }
 
-// The list's historic order picked the smallest key not above the two-character text
-// "zz", comparing the full-width key with it as texts. A key that starts with "zz" is
-// longer than "zz" with the same start and so compares above it; a key is below it when
-// its first character is below 'z', or it is 'z' and the second is below 'z'. Keys of
-// the upper half all decode to codes above 'z'.
+// Keys at or above the two-character text "zz", compared over the full width, go last. A
+// key that starts with "zz" is longer than "zz" with the same start and so compares above
+// it; a key is below it when its first character is below 'z', or it is 'z' and the
+// second is below 'z'. Keys of the upper half all decode to codes above 'z'.
 bool belowZz(const uchar *key)
 {
     const char16_t first = cp1252::decode(key[0]);
     return first < u'z' || (first == u'z' && cp1252::decode(key[1]) < u'z');
 }
 
-// The counted records as stored, one after another, with room for `spare` more. The list
-// is never decoded: a rebuild only moves whole records, and decoding every record into
-// fields and encoding it again cost more than the sort itself.
+// Each byte's place among the characters the character set gives the 256 bytes, so
+// that bytes compare as their characters do.
+std::array<uchar, 256> characterRanks()
+{
+    std::array<uchar, 256> bytes{};
+    std::iota(bytes.begin(), bytes.end(), uchar(0));
+    std::sort(bytes.begin(), bytes.end(), [](uchar a, uchar b) { return cp1252::decode(a) < cp1252::decode(b); });
+    std::array<uchar, 256> rank{};
+    for (std::size_t place = 0; place < bytes.size(); ++place)
+        rank[bytes[place]] = static_cast<uchar>(place);
+    return rank;
+}
+
+// The counted records as stored, one after another, with room for `spare` more. A
+// rebuild only moves whole records, so the list is never decoded.
 MaybeError readCounted(StoreState &state, QByteArray &records, qint32 spare = 0)
 {
-    const qint32 count = std::max(state.RecordCount, 0);
-    records.reserve(static_cast<qsizetype>(count + spare) * static_cast<qsizetype>(kRecordSize));
-    records.resize(static_cast<qsizetype>(count) * static_cast<qsizetype>(kRecordSize));
-    auto *out = reinterpret_cast<uchar *>(records.data());
-    for (qint32 n = 1; n <= count;) {
-        const Expected<std::span<const uchar>> run = state.Files.storedRun(state.FileNo, n);
-        if (!run)
-            return run.error();
-        const qint32 taken = static_cast<qint32>(
-            std::min<qint64>(static_cast<qint64>(run->size() / kRecordSize), count - n + 1));
-        std::memcpy(out, run->data(), static_cast<std::size_t>(taken) * kRecordSize);
-        out += static_cast<std::size_t>(taken) * kRecordSize;
-        n += taken;
-    }
-    return std::nullopt;
+    return state.Files.readRecords(state.FileNo, std::max(state.RecordCount, 0), records, spare);
 }
 
 void encodeInto(QByteArray &records, qint32 index, const VerseRecord &record)
@@ -66,67 +61,59 @@ void encodeInto(QByteArray &records, qint32 index, const VerseRecord &record)
     record.encode(std::span<uchar, kRecordSize>(at, kRecordSize));
 }
 
-// Moves the records into `order` in place, one cycle of the permutation at a time, so
-// the list is never held twice.
-void permute(QByteArray &records, const std::vector<qint32> &order)
+// The records in `order`, handed to `write` a few hundred at a time through one small
+// buffer, so the list is held once however long it is.
+template <class Write>
+MaybeError writeInOrder(const QByteArray &records, const std::vector<qint32> &order, Write write)
 {
-    auto *base = reinterpret_cast<uchar *>(records.data());
-    auto at = [base](qint32 index) { return base + static_cast<std::size_t>(index) * kRecordSize; };
-    std::vector<char> placed(order.size(), 0);
-    std::array<uchar, kRecordSize> held{};
-    for (qint32 start = 0; start < static_cast<qint32>(order.size()); ++start) {
-        if (placed[static_cast<std::size_t>(start)])
-            continue;
-        std::memcpy(held.data(), at(start), kRecordSize);
-        qint32 to = start;
-        for (;;) {
-            placed[static_cast<std::size_t>(to)] = 1;
-            const qint32 from = order[static_cast<std::size_t>(to)];
-            if (from == start) {
-                std::memcpy(at(to), held.data(), kRecordSize);
-                break;
-            }
-            // The next record of the cycle is known now; asking for it early hides
-            // the wait for memory behind this copy.
-            const uchar *next = at(order[static_cast<std::size_t>(from)]);
-            for (std::size_t line = 0; line < kRecordSize; line += 64)
-                __builtin_prefetch(next + line);
-            std::memcpy(at(to), at(from), kRecordSize);
-            to = from;
-        }
+    constexpr std::size_t kChunkRecords = 256;
+    QByteArray chunk(static_cast<qsizetype>(std::min(order.size(), kChunkRecords) * kRecordSize), Qt::Uninitialized);
+    for (std::size_t first = 0; first < order.size(); first += kChunkRecords) {
+        const std::size_t taken = std::min(kChunkRecords, order.size() - first);
+        for (std::size_t i = 0; i < taken; ++i)
+            std::memcpy(chunk.data() + i * kRecordSize,
+                        records.constData() + static_cast<std::size_t>(order[first + i]) * kRecordSize, kRecordSize);
+        if (MaybeError error = write(static_cast<qint32>(first) + 1, QByteArrayView(chunk.constData(),
+                                                                       static_cast<qsizetype>(taken * kRecordSize))))
+            return error;
     }
+    return std::nullopt;
 }
 
-// The scratch file gets the sorted copy over its start, in place, the way the list has
-// always left it; a longer file keeps its tail. It is only ever written, so a failure part
+// The scratch file gets the sorted copy over its start, in place; a longer file keeps
+// its tail. It is only ever written, so a failure part
 // way through harms nothing, but it must still stop the sort before the data file is
 // touched. It opens as a record file, so a folder or a pipe under its name is refused.
-MaybeError writeScratch(StoreState &state, const QByteArray &bytes)
+MaybeError writeScratch(StoreState &state, const QByteArray &bytes, const std::vector<qint32> &order)
 {
     const Expected<qint16> scratch = state.Files.OpenRecordFile(state.TempPath, 2, VerseRecord::Size);
     if (!scratch)
         return scratch.error();
-    const MaybeError error = state.Files.writeRun(
-        *scratch, 1, std::span<const uchar>(reinterpret_cast<const uchar *>(bytes.constData()),
-                                           static_cast<std::size_t>(bytes.size())));
+    const MaybeError error = writeInOrder(bytes, order, [&](qint32 firstRecord, QByteArrayView run) {
+        return state.Files.writeRun(*scratch, firstRecord,
+                                    std::span<const uchar>(reinterpret_cast<const uchar *>(run.data()),
+                                                           static_cast<std::size_t>(run.size())));
+    });
     state.Files.close(*scratch);
     return error;
 }
 
 MaybeError rebuildSorted(StoreState &state, QByteArray &bytes)
 {
-    const std::span<const uchar> records(reinterpret_cast<const uchar *>(bytes.constData()),
-                                         static_cast<std::size_t>(bytes.size()));
-    permute(bytes, sortedOrder(records, sortFieldFor(state.SortKey)));
+    const std::vector<qint32> order = sortedOrder(
+        std::span<const uchar>(reinterpret_cast<const uchar *>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
+        sortFieldFor(state.SortKey));
 
     // The new data file is begun first: a read-only list or folder is refused before the
     // scratch file is touched.
     AtomicFileWriter data(state.DataPath);
     MaybeError error = data.open();
     if (!error)
-        error = writeScratch(state, bytes);
+        error = writeScratch(state, bytes, order);
     if (!error)
-        error = data.write(bytes);
+        error = writeInOrder(bytes, order, [&data](qint32, QByteArrayView run) {
+            return data.write(run.data(), run.size());
+        });
     if (!error)
         error = data.commit();
     // A folder that refuses to sync after the rename (some file systems cannot) leaves the
@@ -160,57 +147,31 @@ SortField sortFieldFor(const QString &sortKey)
 
 std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field)
 {
-    // A list has few distinct keys (the books of the canon, a user's topics), each shared
-    // by many records, and comparing two equal keys means reading both to the end. So
-    // each distinct key is found once, only those are sorted, and the records are then
-    // dealt into their keys' places, last record first so equal keys go that way.
+    // The keys are copied out once, each byte replaced by its character's rank and led by
+    // one byte that puts keys at or above "zz" last, so that comparing two keys is one
+    // memcmp over a small table instead of decoding from records scattered through the list.
+    const std::array<uchar, 256> rank = characterRanks();
+    const std::size_t offset = keyOffset(field);
     const std::size_t width = keyWidth(field);
+    const std::size_t stride = width + 1;
     const std::size_t count = records.size() / kRecordSize;
-    std::unordered_map<std::string_view, qint32> groupOf;
-    std::vector<const uchar *> distinct;
-    std::vector<qint32> group(count);
-    // The keys lie a record apart, farther than the processor fetches ahead by itself.
-    constexpr std::size_t kAhead = 8;
+    std::vector<uchar> keys(count * stride);
     for (std::size_t i = 0; i < count; ++i) {
-        const uchar *key = records.data() + i * kRecordSize + keyOffset(field);
-        if (i + kAhead < count) {
-            __builtin_prefetch(key + kAhead * kRecordSize);
-            __builtin_prefetch(key + kAhead * kRecordSize + width - 1);
-        }
-        const auto [at, added] = groupOf.try_emplace(
-            std::string_view(reinterpret_cast<const char *>(key), width), static_cast<qint32>(distinct.size()));
-        if (added)
-            distinct.push_back(key);
-        group[i] = at->second;
+        const uchar *key = records.data() + i * kRecordSize + offset;
+        uchar *out = keys.data() + i * stride;
+        out[0] = belowZz(key) ? 0 : 1;
+        for (std::size_t c = 0; c < width; ++c)
+            out[c + 1] = rank[key[c]];
     }
-
-    std::vector<qint32> keyOrder(distinct.size());
-    std::iota(keyOrder.begin(), keyOrder.end(), 0);
-    std::sort(keyOrder.begin(), keyOrder.end(), [&](qint32 a, qint32 b) {
-        const uchar *ka = distinct[static_cast<std::size_t>(a)];
-        const uchar *kb = distinct[static_cast<std::size_t>(b)];
-        const bool earlyA = belowZz(ka);
-        const bool earlyB = belowZz(kb);
-        if (earlyA != earlyB)
-            return earlyA;
-        return textcodec::compare(ka, kb, width) < 0;
-    });
-
-    // Where each key's run of records starts in the new order.
-    std::vector<qint32> runStart(distinct.size() + 1, 0);
-    std::vector<qint32> place(distinct.size());
-    for (std::size_t rank = 0; rank < keyOrder.size(); ++rank)
-        place[static_cast<std::size_t>(keyOrder[rank])] = static_cast<qint32>(rank);
-    for (qint32 g : group)
-        ++runStart[static_cast<std::size_t>(place[static_cast<std::size_t>(g)]) + 1];
-    for (std::size_t rank = 1; rank < runStart.size(); ++rank)
-        runStart[rank] += runStart[rank - 1];
-
+    // Indices from the last record to the first, so that a stable sort leaves equal keys
+    // last record first.
     std::vector<qint32> order(count);
-    for (std::size_t i = count; i-- > 0;) {
-        qint32 &next = runStart[static_cast<std::size_t>(place[static_cast<std::size_t>(group[i])])];
-        order[static_cast<std::size_t>(next++)] = static_cast<qint32>(i);
-    }
+    std::iota(order.rbegin(), order.rend(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
+        return std::memcmp(keys.data() + static_cast<std::size_t>(a) * stride,
+                           keys.data() + static_cast<std::size_t>(b) * stride, stride)
+            < 0;
+    });
     return order;
 }
 

@@ -11,13 +11,12 @@ constexpr std::size_t kRecordSize = VerseRecord::Size;
 
 VerseGridModel::VerseGridModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_filled(DesignRows, 0)
 {
 }
 
 int VerseGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_filled.size());
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int VerseGridModel::columnCount(const QModelIndex &parent) const
@@ -46,7 +45,7 @@ VerseGridModel::RowCells VerseGridModel::cellsOf(const VerseRecord &record)
 
 QString VerseGridModel::cell(std::size_t row, int column) const
 {
-    if (!m_filled[row])
+    if (row < 1 || row > static_cast<std::size_t>(m_count))
         return {};
     const auto *stored = reinterpret_cast<const uchar *>(m_stored.constData()) + (row - 1) * kRecordSize;
     const VerseRecord record = VerseRecord::decode(std::span<const uchar, kRecordSize>(stored, kRecordSize));
@@ -67,44 +66,26 @@ QString VerseGridModel::cell(std::size_t row, int column) const
 VerseGridModel::RowCells VerseGridModel::row(qint32 row) const
 {
     RowCells cells;
-    if (row < 0 || static_cast<std::size_t>(row) >= m_filled.size())
+    if (row < 0 || row >= m_rows)
         return cells;
     for (int column = 0; column < ColumnCount; ++column)
         cells[static_cast<std::size_t>(column)] = cell(static_cast<std::size_t>(row), column);
     return cells;
 }
 
-std::span<uchar> VerseGridModel::storedRows(qint32 first, qint32 count)
+void VerseGridModel::setRecords(QByteArray records)
 {
-    if (first < 1 || count <= 0)
-        return {};
-    const std::size_t last = static_cast<std::size_t>(first) + static_cast<std::size_t>(count) - 1;
-    if (last >= m_filled.size()) {
-        beginInsertRows(QModelIndex(), static_cast<int>(m_filled.size()), static_cast<int>(last));
-        m_filled.resize(last + 1, 0);
-        endInsertRows();
-    }
-    // Rows 1 to `last`; the bytes a resize adds are left as they are, not cleared, since
-    // every one of them is written before its row shows it.
-    const auto needed = static_cast<qsizetype>(last * kRecordSize);
-    if (m_stored.size() < needed)
-        m_stored.resize(needed);
-    return {reinterpret_cast<uchar *>(m_stored.data()) + static_cast<std::size_t>(first - 1) * kRecordSize,
-            static_cast<std::size_t>(count) * kRecordSize};
+    beginResetModel();
+    m_stored = std::move(records);
+    m_count = static_cast<qint32>(m_stored.size() / static_cast<qsizetype>(kRecordSize));
+    m_rows = std::max(m_rows, m_count + 1);
+    endResetModel();
 }
 
-void VerseGridModel::storedRowsWritten(qint32 first, qint32 count)
+void VerseGridModel::releaseRecords()
 {
-    if (first < 1 || count <= 0 || static_cast<std::size_t>(first + count - 1) >= m_filled.size())
-        return;
-    std::fill(m_filled.begin() + first, m_filled.begin() + first + count, char(1));
-    emit dataChanged(index(first, 0), index(first + count - 1, ColumnCount - 1), {Qt::DisplayRole});
-}
-
-void VerseGridModel::clearRow(qint32 row)
-{
-    if (row < 0 || static_cast<std::size_t>(row) >= m_filled.size())
-        return;
-    m_filled[static_cast<std::size_t>(row)] = 0;
-    emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::DisplayRole});
+    beginResetModel();
+    m_stored = QByteArray();
+    m_count = 0;
+    endResetModel();
 }

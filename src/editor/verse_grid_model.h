@@ -5,17 +5,12 @@
 #include <QString>
 
 #include <array>
-#include <span>
-#include <vector>
 
 struct VerseRecord;
 
 // The cells of the editor's grid: one row per record, row r showing record r, and row 0
 // always blank above them. The grid starts with the 300 rows it was designed with, so
 // the blank rows below a short list can be clicked as before, and grows with the list.
-//
-// Rows are only ever written by the editor: a row keeps what it held until it is written
-// again or cleared, so a list that shrinks must clear its old last row itself.
 //
 // A row holds its record as stored, 471 bytes, and its cells are decoded when the view
 // asks for them: the view only ever asks for the rows on screen, and decoding every
@@ -35,21 +30,20 @@ public:
 
     // The five cells a record shows: book, chapter, verse, text and topic, texts trimmed.
     static RowCells cellsOf(const VerseRecord &record);
-    // The bytes of rows `first` (1 or more) to `first + count - 1`, adding rows when the
-    // list has outgrown the grid, for the caller to write stored records into, one after
-    // another. The rows show what was written once storedRowsWritten() says so; the
-    // editor reads the file straight into them, with no copy of the list in between.
-    std::span<uchar> storedRows(qint32 first, qint32 count);
-    void storedRowsWritten(qint32 first, qint32 count);
-    // Empties the five cells of one row.
-    void clearRow(qint32 row);
+    // Takes the counted records as stored, one after another, whole: row r shows record r
+    // and the rows after the last record are blank. The grid grows to hold them all and
+    // never shrinks, so the rows a shorter list leaves below it can still be clicked.
+    void setRecords(QByteArray records);
+    // Gives the records back and leaves every row blank, for work that needs the memory
+    // they hold while the list is rewritten.
+    void releaseRecords();
     RowCells row(qint32 row) const;
 
 private:
     QString cell(std::size_t row, int column) const;
 
-    // The stored records of rows 1 onwards, one after another, as far as any row was
-    // written; and whether each row holds a record.
+    // The stored records of rows 1 to m_count, one after another.
     QByteArray m_stored;
-    std::vector<char> m_filled;
+    qint32 m_count = 0;
+    qint32 m_rows = DesignRows;
 };

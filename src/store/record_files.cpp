@@ -235,6 +235,24 @@ Expected<std::span<const uchar>> RecordFiles::storedRun(qint16 number, qint32 re
     return std::span<const uchar>(file->cache.data() + at, static_cast<size_t>(whole * size));
 }
 
+MaybeError RecordFiles::readRecords(qint16 number, qint32 count, QByteArray &into, qint32 spare) const
+{
+    const OpenFile *file = find(number);
+    if (!file)
+        return StoreError{QStringLiteral("read"), QString(), notOpenReason(number)};
+    const qsizetype size = static_cast<qsizetype>(VerseRecord::Size);
+    const qsizetype length = static_cast<qsizetype>(std::max(count, 0)) * size;
+    into.reserve(length + static_cast<qsizetype>(std::max(spare, 0)) * size);
+    into.resize(length);
+    const ssize_t got = preadAll(file->fd, reinterpret_cast<uchar *>(into.data()), static_cast<size_t>(length), 0);
+    if (got < 0) {
+        into.clear();
+        return StoreError::fromErrno(QStringLiteral("read"), file->path, errno);
+    }
+    std::fill(into.begin() + got, into.end(), '\0');
+    return std::nullopt;
+}
+
 MaybeError RecordFiles::write(qint16 number, qint32 recordNo, const VerseRecord &from)
 {
     OpenFile *file = find(number);

@@ -3,6 +3,7 @@
 #include "store_error.h"
 #include "verse_record.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -49,6 +50,11 @@ public:
     // zeros past the end of the file as read() gives them. For walks over the whole file
     // that look at few of its records. Valid until the next call on this file.
     Expected<std::span<const uchar>> storedRun(qint16 number, qint32 recordNo) const;
+    // The stored bytes of records 1 to `count` in one buffer, `count` times 471 bytes, read
+    // in one pass and not decoded; zeros past the end of the file, as read() gives them.
+    // The buffer keeps room for `spare` records more, so a rebuild that adds one does not
+    // move the list. Its old allocation is reused when it is large enough.
+    MaybeError readRecords(qint16 number, qint32 count, QByteArray &into, qint32 spare = 0) const;
     // A write that fails leaves the file as it was: bytes of the record that did reach
     // the disk are put back and a file lengthened by it is cut back to its old length.
     MaybeError write(qint16 number, qint32 recordNo, const VerseRecord &from);
