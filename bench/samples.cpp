@@ -135,6 +135,7 @@ struct Program {
 
     bool start()
     {
+        returnLargeBuffersToSystem();
         if (openDataFile(store))
             return false;
         forms = std::make_unique<FormRegistry>(host, store, [](int) {});

@@ -1,6 +1,7 @@
 #include "app/form_registry.h"
 #include "host/layout.h"
 #include "host/qt_host.h"
+#include "store/record_files.h"
 #include "store/store_state.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    returnLargeBuffersToSystem();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morningquill"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));

@@ -338,10 +338,10 @@ bool Editor::takePendingEdit(std::optional<RecordEdit> &edit)
 MaybeError Editor::loadGridRows()
 {
     StoreState &state = store();
-    // Every record is read from the file in one pass, into the grid's rows as stored; the
-    // grid decodes only the rows it shows.
-    QByteArray records;
-    if (MaybeError error = state.Files.readRecords(state.FileNo, std::max(state.RecordCount, 0), records))
+    // The grid shows the records where the file holds them, mapped: opening a long list
+    // copies none of it, and the grid reads and decodes only the rows it shows.
+    MappedRecords records;
+    if (MaybeError error = state.Files.mapRecords(state.FileNo, std::max(state.RecordCount, 0), records))
         return error;
     m_model->setRecords(std::move(records));
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 
@@ -61,59 +62,68 @@ void encodeInto(QByteArray &records, qint32 index, const VerseRecord &record)
     record.encode(std::span<uchar, kRecordSize>(at, kRecordSize));
 }
 
-// The records in `order`, handed to `write` a few hundred at a time through one small
-// buffer, so the list is held once however long it is.
-template <class Write>
-MaybeError writeInOrder(const QByteArray &records, const std::vector<qint32> &order, Write write)
+// Moves the records into `order` in place, one cycle of the permutation at a time, so
+// the list is held once however long it is and each record is moved once; the files are
+// then written from it whole.
+void permute(QByteArray &records, const std::vector<qint32> &order)
 {
-    constexpr std::size_t kChunkRecords = 256;
-    QByteArray chunk(static_cast<qsizetype>(std::min(order.size(), kChunkRecords) * kRecordSize), Qt::Uninitialized);
-    for (std::size_t first = 0; first < order.size(); first += kChunkRecords) {
-        const std::size_t taken = std::min(kChunkRecords, order.size() - first);
-        for (std::size_t i = 0; i < taken; ++i)
-            std::memcpy(chunk.data() + i * kRecordSize,
-                        records.constData() + static_cast<std::size_t>(order[first + i]) * kRecordSize, kRecordSize);
-        if (MaybeError error = write(static_cast<qint32>(first) + 1, QByteArrayView(chunk.constData(),
-                                                                       static_cast<qsizetype>(taken * kRecordSize))))
-            return error;
+    auto *base = reinterpret_cast<uchar *>(records.data());
+    auto at = [base](qint32 index) { return base + static_cast<std::size_t>(index) * kRecordSize; };
+    std::vector<bool> placed(order.size(), false);
+    std::array<uchar, kRecordSize> held{};
+    for (qint32 start = 0; start < static_cast<qint32>(order.size()); ++start) {
+        if (placed[static_cast<std::size_t>(start)])
+            continue;
+        std::memcpy(held.data(), at(start), kRecordSize);
+        qint32 to = start;
+        for (;;) {
+            placed[static_cast<std::size_t>(to)] = true;
+            const qint32 from = order[static_cast<std::size_t>(to)];
+            if (from == start) {
+                std::memcpy(at(to), held.data(), kRecordSize);
+                break;
+            }
+            // The next record of the cycle is known now; asking for it early hides the
+            // wait for memory behind this copy.
+            const uchar *next = at(order[static_cast<std::size_t>(from)]);
+            for (std::size_t line = 0; line < kRecordSize; line += 64)
+                __builtin_prefetch(next + line);
+            std::memcpy(at(to), at(from), kRecordSize);
+            to = from;
+        }
     }
-    return std::nullopt;
 }
 
 // The scratch file gets the sorted copy over its start, in place; a longer file keeps
 // its tail. It is only ever written, so a failure part
 // way through harms nothing, but it must still stop the sort before the data file is
 // touched. It opens as a record file, so a folder or a pipe under its name is refused.
-MaybeError writeScratch(StoreState &state, const QByteArray &bytes, const std::vector<qint32> &order)
+MaybeError writeScratch(StoreState &state, const QByteArray &bytes)
 {
     const Expected<qint16> scratch = state.Files.OpenRecordFile(state.TempPath, 2, VerseRecord::Size);
     if (!scratch)
         return scratch.error();
-    const MaybeError error = writeInOrder(bytes, order, [&](qint32 firstRecord, QByteArrayView run) {
-        return state.Files.writeRun(*scratch, firstRecord,
-                                    std::span<const uchar>(reinterpret_cast<const uchar *>(run.data()),
-                                                           static_cast<std::size_t>(run.size())));
-    });
+    const MaybeError error = state.Files.writeRun(
+        *scratch, 1,
+        std::span<const uchar>(reinterpret_cast<const uchar *>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
     state.Files.close(*scratch);
     return error;
 }
 
 MaybeError rebuildSorted(StoreState &state, QByteArray &bytes)
 {
-    const std::vector<qint32> order = sortedOrder(
-        std::span<const uchar>(reinterpret_cast<const uchar *>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
-        sortFieldFor(state.SortKey));
+    permute(bytes, sortedOrder(std::span<const uchar>(reinterpret_cast<const uchar *>(bytes.constData()),
+                                                      static_cast<std::size_t>(bytes.size())),
+                               sortFieldFor(state.SortKey)));
 
     // The new data file is begun first: a read-only list or folder is refused before the
     // scratch file is touched.
     AtomicFileWriter data(state.DataPath);
     MaybeError error = data.open();
     if (!error)
-        error = writeScratch(state, bytes, order);
+        error = writeScratch(state, bytes);
     if (!error)
-        error = writeInOrder(bytes, order, [&data](qint32, QByteArrayView run) {
-            return data.write(run.data(), run.size());
-        });
+        error = data.write(bytes);
     if (!error)
         error = data.commit();
     // A folder that refuses to sync after the rename (some file systems cannot) leaves the
@@ -148,29 +158,39 @@ SortField sortFieldFor(const QString &sortKey)
 std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field)
 {
     // The keys are copied out once, each byte replaced by its character's rank and led by
-    // one byte that puts keys at or above "zz" last, so that comparing two keys is one
-    // memcmp over a small table instead of decoding from records scattered through the list.
+    // one byte that puts keys at or above "zz" last, padded with zeros to whole 8-byte
+    // words. Comparing two keys is then a few comparisons of big-endian words from a small
+    // table instead of decoding from records scattered through the list.
     const std::array<uchar, 256> rank = characterRanks();
     const std::size_t offset = keyOffset(field);
     const std::size_t width = keyWidth(field);
-    const std::size_t stride = width + 1;
+    const std::size_t words = (width + 1 + 7) / 8;
     const std::size_t count = records.size() / kRecordSize;
-    std::vector<uchar> keys(count * stride);
+    std::vector<std::uint64_t> keys(count * words);
     for (std::size_t i = 0; i < count; ++i) {
         const uchar *key = records.data() + i * kRecordSize + offset;
-        uchar *out = keys.data() + i * stride;
-        out[0] = belowZz(key) ? 0 : 1;
+        std::array<uchar, 64> ranked{};
+        ranked[0] = belowZz(key) ? 0 : 1;
         for (std::size_t c = 0; c < width; ++c)
-            out[c + 1] = rank[key[c]];
+            ranked[c + 1] = rank[key[c]];
+        for (std::size_t w = 0; w < words; ++w) {
+            std::uint64_t word = 0;
+            for (std::size_t b = 0; b < 8; ++b)
+                word = word << 8 | ranked[w * 8 + b];
+            keys[i * words + w] = word;
+        }
     }
     // Indices from the last record to the first, so that a stable sort leaves equal keys
     // last record first.
     std::vector<qint32> order(count);
     std::iota(order.rbegin(), order.rend(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
-        return std::memcmp(keys.data() + static_cast<std::size_t>(a) * stride,
-                           keys.data() + static_cast<std::size_t>(b) * stride, stride)
-            < 0;
+        const std::uint64_t *ka = keys.data() + static_cast<std::size_t>(a) * words;
+        const std::uint64_t *kb = keys.data() + static_cast<std::size_t>(b) * words;
+        for (std::size_t w = 0; w < words; ++w)
+            if (ka[w] != kb[w])
+                return ka[w] < kb[w];
+        return false;
     });
     return order;
 }

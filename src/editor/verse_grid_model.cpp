@@ -5,10 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr std::size_t kRecordSize = VerseRecord::Size;
-}
-
 VerseGridModel::VerseGridModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -45,10 +41,9 @@ VerseGridModel::RowCells VerseGridModel::cellsOf(const VerseRecord &record)
 
 QString VerseGridModel::cell(std::size_t row, int column) const
 {
-    if (row < 1 || row > static_cast<std::size_t>(m_count))
+    if (row < 1 || row > static_cast<std::size_t>(m_stored.count()))
         return {};
-    const auto *stored = reinterpret_cast<const uchar *>(m_stored.constData()) + (row - 1) * kRecordSize;
-    const VerseRecord record = VerseRecord::decode(std::span<const uchar, kRecordSize>(stored, kRecordSize));
+    const VerseRecord record = VerseRecord::decode(m_stored.record(static_cast<qint32>(row - 1)));
     switch (column) {
     case 0:
         return shownText(record.Book.trimmed());
@@ -73,19 +68,17 @@ VerseGridModel::RowCells VerseGridModel::row(qint32 row) const
     return cells;
 }
 
-void VerseGridModel::setRecords(QByteArray records)
+void VerseGridModel::setRecords(MappedRecords records)
 {
     beginResetModel();
     m_stored = std::move(records);
-    m_count = static_cast<qint32>(m_stored.size() / static_cast<qsizetype>(kRecordSize));
-    m_rows = std::max(m_rows, m_count + 1);
+    m_rows = std::max(m_rows, m_stored.count() + 1);
     endResetModel();
 }
 
 void VerseGridModel::releaseRecords()
 {
     beginResetModel();
-    m_stored = QByteArray();
-    m_count = 0;
+    m_stored = MappedRecords();
     endResetModel();
 }

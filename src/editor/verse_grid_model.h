@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "store/record_files.h"
+
 #include <array>
 
 struct VerseRecord;
@@ -30,20 +32,18 @@ public:
 
     // The five cells a record shows: book, chapter, verse, text and topic, texts trimmed.
     static RowCells cellsOf(const VerseRecord &record);
-    // Takes the counted records as stored, one after another, whole: row r shows record r
-    // and the rows after the last record are blank. The grid grows to hold them all and
-    // never shrinks, so the rows a shorter list leaves below it can still be clicked.
-    void setRecords(QByteArray records);
-    // Gives the records back and leaves every row blank, for work that needs the memory
-    // they hold while the list is rewritten.
+    // Takes the counted records as the file holds them, whole: row r shows record r and
+    // the rows after the last record are blank. The grid grows to hold them all and never
+    // shrinks, so the rows a shorter list leaves below it can still be clicked.
+    void setRecords(MappedRecords records);
+    // Gives the records back and leaves every row blank, while the list is rewritten.
     void releaseRecords();
     RowCells row(qint32 row) const;
 
 private:
     QString cell(std::size_t row, int column) const;
 
-    // The stored records of rows 1 to m_count, one after another.
-    QByteArray m_stored;
-    qint32 m_count = 0;
+    // The stored records of rows 1 to m_stored.count().
+    MappedRecords m_stored;
     qint32 m_rows = DesignRows;
 };
