@@ -16,7 +16,9 @@
 // its own:
 //   --markdown                     the table as Markdown, for the documentation
 //   --write-list RECORDS FILE      writes a generated list and exits, for the
-//                                  whole-program figures of scripts/bench --startup
+//                                  whole-program figures of scripts/bench
+//   --sample KIND                  one whole-program sample in the current folder
+//                                  (bench/samples.cpp), printed as wall and CPU seconds
 // and every --benchmark_* option of the library (a filter, the number of repetitions, a
 // JSON file of every run with --benchmark_out=FILE).
 int main(int argc, char *argv[])
@@ -26,6 +28,9 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+
+    if (argc == 3 && std::strcmp(argv[1], "--sample") == 0)
+        return runSample(argv[2]);
 
     if (argc == 4 && std::strcmp(argv[1], "--write-list") == 0) {
         QFile file(QString::fromLocal8Bit(argv[3]));

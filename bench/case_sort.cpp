@@ -62,20 +62,20 @@ bool writeAll(int fd, const char *bytes, std::size_t length)
     return true;
 }
 
+} // namespace
+
 // The least any rebuild of the list can do, in plain system calls: read the file once,
 // write the new order over the start of the scratch file, and write the new data file
 // beside the old one, sync its data, rename it over the old name and sync the folder:
 // the syncs a rebuild that survives a crash cannot leave out, and the ones the rebuild
 // makes (QSaveFile syncs with fdatasync). The records are
 // written in the order they were read; sorting them is what ours adds.
-bool ioFloor(benchmark::State &state)
+const char *rebuildIoFloor()
 {
     const int in = ::open("Pellan.Dat", O_RDONLY | O_CLOEXEC);
     struct stat info {};
-    if (in < 0 || ::fstat(in, &info) != 0) {
-        state.SkipWithError("cannot open the list");
-        return false;
-    }
+    if (in < 0 || ::fstat(in, &info) != 0)
+        return "cannot open the list";
     // Every rebuild starts without the list in memory, as the editor holds none of it
     // between two clicks, so the floor gets a buffer of its own each time too, of the
     // file's size and not cleared first.
@@ -87,10 +87,8 @@ bool ioFloor(benchmark::State &state)
     while (total < size && (got = ::read(in, buffer.get() + total, std::min(kChunk, size - total))) > 0)
         total += static_cast<std::size_t>(got);
     ::close(in);
-    if (got < 0 || total != size) {
-        state.SkipWithError("cannot read the list");
-        return false;
-    }
+    if (got < 0 || total != size)
+        return "cannot read the list";
 
     const int scratch = ::open("Tmp.Tmp", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     const bool scratchWritten = scratch >= 0 && writeAll(scratch, buffer.get(), total);
@@ -101,18 +99,16 @@ bool ioFloor(benchmark::State &state)
     const bool dataWritten = out >= 0 && writeAll(out, buffer.get(), total) && ::fdatasync(out) == 0;
     if (out >= 0)
         ::close(out);
-    if (!scratchWritten || !dataWritten || ::rename("Pellan.Dat.new", "Pellan.Dat") != 0) {
-        state.SkipWithError("cannot write the list");
-        return false;
-    }
+    if (!scratchWritten || !dataWritten || ::rename("Pellan.Dat.new", "Pellan.Dat") != 0)
+        return "cannot write the list";
     const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0 || ::fsync(folder) != 0) {
-        state.SkipWithError("cannot sync the folder");
-        return false;
-    }
+    if (folder < 0 || ::fsync(folder) != 0)
+        return "cannot sync the folder";
     ::close(folder);
-    return true;
+    return nullptr;
 }
+
+namespace {
 
 // The list's sort as it was first written: one pass over the whole file per record
 // placed, each reading every record from the file to find the last one whose key is not
@@ -187,7 +183,12 @@ void selectionSortWork(benchmark::State &state, const VerseList &list)
 
 void ioFloorWork(benchmark::State &state, const VerseList &list)
 {
-    rebuildLoop(state, list, QStringLiteral("floor"), [&](StoreState &) { return ioFloor(state); });
+    rebuildLoop(state, list, QStringLiteral("floor"), [&](StoreState &) {
+        const char *error = rebuildIoFloor();
+        if (error)
+            state.SkipWithError(error);
+        return error == nullptr;
+    });
 }
 
 std::string speedUp(const RowFigures &figures)

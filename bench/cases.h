@@ -25,3 +25,11 @@ void startUpStoreWork(benchmark::State &state, const VerseList &list);
 void bufferedSequentialRead(benchmark::State &state, const VerseList &list);
 // SortFile on a copy of the list, put back between timings.
 void sortFileWork(benchmark::State &state, const VerseList &list);
+// The I/O floor of any rebuild, once, in the current folder: "Pellan.Dat" read into a
+// buffer of its own, written over the start of "Tmp.Tmp" and as a new file synced and
+// renamed over it, then the folder synced. Returns what failed, or nullptr.
+const char *rebuildIoFloor();
+
+// The whole-program samples of scripts/bench, one per process (bench/samples.cpp):
+// `--sample KIND` in a folder holding "Pellan.Dat"; prints the wall and CPU seconds.
+int runSample(const char *kind);

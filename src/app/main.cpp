@@ -1,5 +1,6 @@
 #include "app/window_entry.h"
 #include "cli/program_main.h"
+#include "store/record_files.h"
 
 #include <dlfcn.h>
 
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
     // once, in the middle of a save; ignored, the write fails with EFBIG, and the user is
     // told as for a full disk while the list stays as it was.
     std::signal(SIGXFSZ, SIG_IGN);
+    returnLargeBuffersToSystem();
     // Without arguments the program opens its windows; any argument asks for the command
     // line, which answers in the terminal and never loads the windows.
     if (argc <= 1)

@@ -325,13 +325,10 @@ void Editor::reportNotice()
 void Editor::reloadList()
 {
     StoreState &state = store();
-    const qint32 shownRows = state.RecordCount;
     if (MaybeError error = openDataFile(state)) {
         host().messageBox(error->message());
         return;
     }
-    for (qint32 row = state.RecordCount + 1; row <= shownRows; ++row)
-        m_model->clearRow(row);
     FillGrid();
 }
 
@@ -446,36 +443,44 @@ bool Editor::takePendingEdit(std::optional<RecordEdit> &edit)
     return true;
 }
 
+MaybeError Editor::loadGridRows()
+{
+    StoreState &state = store();
+    // The grid shows the records where the file holds them, mapped: opening a long list
+    // copies none of it, and the grid reads and decodes only the rows it shows.
+    MappedRecords records;
+    if (MaybeError error = state.Files.mapRecords(state.FileNo, std::max(state.RecordCount, 0), records))
+        return error;
+    m_model->setRecords(std::move(records));
+    return std::nullopt;
+}
+
 void Editor::FillGrid()
 {
     StoreState &state = store();
-    const qint32 count = std::max(state.RecordCount, 0);
-    constexpr qint64 size = static_cast<qint64>(VerseRecord::Size);
-    // Every record is read from the file, a read-ahead run at a time, straight into the
-    // grid's rows as stored; the grid decodes only the rows it shows.
-    const std::span<uchar> rows = m_model->storedRows(1, count);
-    for (m_currentNo = 1; m_currentNo <= count;) {
-        const Expected<std::span<const uchar>> run = state.Files.storedRun(state.FileNo, m_currentNo);
-        if (!run) {
-            report(run.error());
-            break;
-        }
-        const qint32 held = static_cast<qint32>(
-            std::min<qint64>(static_cast<qint64>(count) - m_currentNo + 1, static_cast<qint64>(run->size()) / size));
-        std::memcpy(rows.data() + (m_currentNo - 1) * size, run->data(), static_cast<std::size_t>(held * size));
-        m_currentNo += held;
-    }
-    const qint32 filled = m_currentNo - 1;
-    m_model->storedRowsWritten(1, filled);
-    m_model->holdRecords(count);
-    // The walk leaves the last record read in CurrentRecord, as reading each in turn did;
-    // it still lies in the read-ahead.
-    if (filled >= 1)
-        state.readCurrent(filled);
+    if (MaybeError error = loadGridRows())
+        report(*error);
+    // The fill leaves the last record in CurrentRecord, as reading each in turn does.
+    else if (state.RecordCount >= 1)
+        state.readCurrent(state.RecordCount);
     for (int column = 0; column < VerseGridModel::ColumnCount; ++column)
         m_grid->setColumnWidth(column, twipsToPixels(kColumnTwips[static_cast<std::size_t>(column)]));
     m_currentNo = state.RecordCount + 1;
     resetGridRow();
+}
+
+void Editor::showRebuilt(const MaybeError &error)
+{
+    if (error) {
+        // The list is as it was: the grid shows it again, or stays blank if even that read
+        // fails, and the rebuild's error is the one reported.
+        [[maybe_unused]] const MaybeError shown = loadGridRows();
+        report(*error);
+        return;
+    }
+    FillGrid();
+    ShowCurrentRecord();
+    reportNotice();
 }
 
 void Editor::resetGridRow()
@@ -614,14 +619,10 @@ void Editor::sortBy(const QString &sortKey)
     std::optional<RecordEdit> edit;
     if (!takePendingEdit(edit))
         return;
-    if (MaybeError error = rewriteList(host(), QStringLiteral("Sorting the list..."),
-                                       [&] { return SortFile(store(), edit); })) {
-        report(*error);
-        return;
-    }
-    FillGrid();
-    ShowCurrentRecord();
-    reportNotice();
+    // The grid gives up its copy of the list while the rebuild holds one.
+    m_model->releaseRecords();
+    showRebuilt(rewriteList(host(), QStringLiteral("Sorting the list..."),
+                            [&] { return SortFile(store(), edit); }));
 }
 
 void Editor::Sort_Book_Click()
@@ -642,14 +643,10 @@ void Editor::AddRecord_Click()
     std::optional<RecordEdit> edit;
     if (!takePendingEdit(edit))
         return;
-    if (MaybeError error = rewriteList(host(), QStringLiteral("Adding the verse..."),
-                                       [&] { return addRecord(store(), store().CurrentRecord, edit); })) {
-        report(*error);
-        return;
-    }
-    FillGrid();
-    ShowCurrentRecord();
-    reportNotice();
+    // The grid gives up its copy of the list while the rebuild holds one.
+    m_model->releaseRecords();
+    showRebuilt(rewriteList(host(), QStringLiteral("Adding the verse..."),
+                            [&] { return addRecord(store(), store().CurrentRecord, edit); }));
 }
 
 void Editor::DeleteRecord_Click()
@@ -688,16 +685,10 @@ void Editor::DeleteRecord_Click()
         return;
     }
 
-    const qint32 oldLastRow = state.RecordCount;
-    if (MaybeError error = rewriteList(host(), QStringLiteral("Deleting the verse..."),
-                                       [&] { return deleteRecord(state, m_currentNo); })) {
-        report(*error);
-        return;
-    }
-    m_model->clearRow(oldLastRow);
-    FillGrid();
-    ShowCurrentRecord();
-    reportNotice();
+    // The grid gives up its copy of the list while the rebuild holds one.
+    m_model->releaseRecords();
+    showRebuilt(rewriteList(host(), QStringLiteral("Deleting the verse..."),
+                            [&] { return deleteRecord(state, m_currentNo); }));
 }
 
 void Editor::Print_Click()

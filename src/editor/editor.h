@@ -66,6 +66,10 @@ public:
     // Rewrites grid rows 1 to RecordCount from the file and leaves CurrentNo on the entry
     // slot, RecordCount + 1.
     void FillGrid();
+    // Reads the counted records into the grid's rows and nothing else.
+    MaybeError loadGridRows();
+    // After a sort, add or delete: the new list in the grid, or the error reported.
+    void showRebuilt(const MaybeError &error);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

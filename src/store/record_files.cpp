@@ -8,6 +8,8 @@
 #include <limits>
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +63,8 @@ struct RecordFiles::OpenFile {
     // Read-ahead: a run of bytes starting at cacheOffset, dropped on every write.
     std::vector<uchar> cache;
     qint64 cacheOffset = -1;
+    // The mappings of this file still held, which writes in place must leave as they were.
+    std::vector<std::weak_ptr<MappedRecords::Mapping>> mappings;
 
     ~OpenFile()
     {
@@ -247,6 +251,93 @@ Expected<std::span<const uchar>> RecordFiles::storedRun(qint16 number, qint32 re
     return std::span<const uchar>(file->cache.data() + at, static_cast<size_t>(whole * size));
 }
 
+MaybeError RecordFiles::readRecords(qint16 number, qint32 count, QByteArray &into, qint32 spare) const
+{
+    const OpenFile *file = find(number);
+    if (!file)
+        return StoreError{QStringLiteral("read"), QString(), notOpenReason(number)};
+    const qsizetype size = static_cast<qsizetype>(VerseRecord::Size);
+    const qsizetype length = static_cast<qsizetype>(std::max(count, 0)) * size;
+    into.reserve(length + static_cast<qsizetype>(std::max(spare, 0)) * size);
+    into.resize(length);
+    const ssize_t got = preadAll(file->fd, reinterpret_cast<uchar *>(into.data()), static_cast<size_t>(length), 0);
+    if (got < 0) {
+        into.clear();
+        return StoreError::fromErrno(QStringLiteral("read"), file->path, errno);
+    }
+    std::fill(into.begin() + got, into.end(), '\0');
+    return std::nullopt;
+}
+
+void returnLargeBuffersToSystem()
+{
+    // A fixed threshold also keeps the library from adjusting it on its own.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+}
+
+// A private writable mapping: its pages show the file until one is written to, and from
+// then on hold their own copy. Touching the pages a write to the file is about to cover
+// keeps what they held before it.
+struct MappedRecords::Mapping {
+    uchar *base = nullptr;
+    std::size_t length = 0;
+
+    ~Mapping() { ::munmap(base, length); }
+    void keep(qint64 offset, std::size_t count)
+    {
+        if (offset < 0 || static_cast<std::size_t>(offset) >= length || count == 0)
+            return;
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t end = std::min(length, static_cast<std::size_t>(offset) + count);
+        for (std::size_t at = static_cast<std::size_t>(offset) / page * page; at < end; at += page) {
+            volatile uchar *byte = base + at;
+            *byte = *byte;
+        }
+    }
+};
+
+MappedRecords::MappedRecords(std::shared_ptr<Mapping> mapping)
+    : m_mapping(std::move(mapping))
+    , m_base(m_mapping ? m_mapping->base : nullptr)
+    , m_length(m_mapping ? m_mapping->length : 0)
+{
+}
+
+void RecordFiles::keepMapped(OpenFile &file, qint64 offset, std::size_t count)
+{
+    std::erase_if(file.mappings, [&](const std::weak_ptr<MappedRecords::Mapping> &held) {
+        const std::shared_ptr<MappedRecords::Mapping> mapping = held.lock();
+        if (mapping)
+            mapping->keep(offset, count);
+        return !mapping;
+    });
+}
+
+MaybeError RecordFiles::mapRecords(qint16 number, qint32 count, MappedRecords &into) const
+{
+    into = MappedRecords();
+    OpenFile *file = find(number);
+    if (!file)
+        return StoreError{QStringLiteral("read"), QString(), notOpenReason(number)};
+    struct stat info {};
+    if (::fstat(file->fd, &info) != 0)
+        return StoreError::fromErrno(QStringLiteral("read"), file->path, errno);
+    // Only whole records the file holds are mapped: a page past its end cannot be read.
+    const qint64 whole = std::min<qint64>(std::max(count, 0), static_cast<qint64>(info.st_size) / VerseRecord::Size);
+    const auto length = static_cast<std::size_t>(whole) * VerseRecord::Size;
+    if (length == 0)
+        return std::nullopt;
+    void *base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, file->fd, 0);
+    if (base == MAP_FAILED)
+        return StoreError::fromErrno(QStringLiteral("read"), file->path, errno);
+    auto mapping = std::make_shared<MappedRecords::Mapping>();
+    mapping->base = static_cast<uchar *>(base);
+    mapping->length = length;
+    file->mappings.push_back(mapping);
+    into = MappedRecords(std::move(mapping));
+    return std::nullopt;
+}
+
 MaybeError RecordFiles::write(qint16 number, qint32 recordNo, const VerseRecord &from)
 {
     OpenFile *file = find(number);
@@ -261,6 +352,7 @@ MaybeError RecordFiles::write(qint16 number, qint32 recordNo, const VerseRecord 
         return error;
     file->cache.clear();
     file->cacheOffset = -1;
+    keepMapped(*file, offsetOf(recordNo), VerseRecord::Size);
 
     struct stat info {};
     if (::fstat(file->fd, &info) != 0)
@@ -296,6 +388,7 @@ MaybeError RecordFiles::writeRun(qint16 number, qint32 firstRecord, std::span<co
                           QStringLiteral("record %1 does not exist").arg(firstRecord)};
     file->cache.clear();
     file->cacheOffset = -1;
+    keepMapped(*file, offsetOf(firstRecord), bytes.size());
     if (!pwriteAll(file->fd, bytes.data(), bytes.size(), static_cast<off_t>(offsetOf(firstRecord))))
         return StoreError::fromErrno(QStringLiteral("write to"), file->path, errno);
     return std::nullopt;

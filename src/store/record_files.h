@@ -3,6 +3,7 @@
 #include "store_error.h"
 #include "verse_record.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -10,6 +11,41 @@
 #include <memory>
 #include <span>
 #include <vector>
+
+// Records of a file mapped into memory as the file held them when mapped: the system
+// reads only the pages looked at, so a long list shows its first screen at once and takes
+// no memory of its own. A record written in place through RecordFiles afterwards leaves
+// the mapping showing the old one, as a copy read at that moment would. The file must not
+// be cut shorter by another program while mapped; the program itself only lengthens it
+// in place, or replaces it by renaming a new file over it, which leaves a mapping of the
+// old one whole. Unmapped when the last copy is dropped.
+class MappedRecords {
+public:
+    struct Mapping;
+
+    MappedRecords() = default;
+    explicit MappedRecords(std::shared_ptr<Mapping> mapping);
+
+    qint32 count() const { return static_cast<qint32>(m_length / VerseRecord::Size); }
+    // The stored bytes of record `index` (from 0), 471 of them.
+    std::span<const uchar, VerseRecord::Size> record(qint32 index) const
+    {
+        return std::span<const uchar, VerseRecord::Size>(m_base + static_cast<std::size_t>(index) * VerseRecord::Size,
+                                                         VerseRecord::Size);
+    }
+
+private:
+    std::shared_ptr<Mapping> m_mapping;
+    const uchar *m_base = nullptr;
+    std::size_t m_length = 0;
+};
+
+// Makes every large allocation (a list read whole for a rebuild, with its few hundred
+// bytes spare) a mapping of its own that goes back to the system when freed. The C
+// library otherwise raises its threshold to the size of the last large block freed and
+// serves the next from its heap, where a list that needs a few bytes more than the one
+// before cannot reuse its place and the program's memory grows by a whole list.
+void returnLargeBuffersToSystem();
 
 // The program's table of open record files, addressed by small file numbers the way the
 // windows hand the data file to one another. Every file is opened for random access,
@@ -57,9 +93,17 @@ public:
     // zeros past the end of the file as read() gives them. For walks over the whole file
     // that look at few of its records. Valid until the next call on this file.
     Expected<std::span<const uchar>> storedRun(qint16 number, qint32 recordNo) const;
-    // Refused when the file is no longer the one its name points to.
+    // The stored bytes of records 1 to `count` in one buffer, `count` times 471 bytes, read
+    // in one pass and not decoded; zeros past the end of the file, as read() gives them.
+    // The buffer keeps room for `spare` records more, so a rebuild that adds one does not
+    // move the list. Its old allocation is reused when it is large enough.
+    MaybeError readRecords(qint16 number, qint32 count, QByteArray &into, qint32 spare = 0) const;
+    // Records 1 to `count` mapped as the file holds them, or as many of them as the file
+    // still holds whole.
+    MaybeError mapRecords(qint16 number, qint32 count, MappedRecords &into) const;
     // A write that fails leaves the file as it was: bytes of the record that did reach
     // the disk are put back and a file lengthened by it is cut back to its old length.
+    // Refused when the file is no longer the one its name points to.
     MaybeError write(qint16 number, qint32 recordNo, const VerseRecord &from);
 
     // Writes whole records from `firstRecord` on in one go, for a file that is only ever
@@ -70,5 +114,6 @@ public:
 private:
     struct OpenFile;
     OpenFile *find(qint16 number) const;
+    static void keepMapped(OpenFile &file, qint64 offset, std::size_t count);
     std::map<qint16, std::unique_ptr<OpenFile>> m_files;
 };

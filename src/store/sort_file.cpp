@@ -9,11 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <numeric>
-#include <string_view>
-#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,37 +33,34 @@ std::size_t keyWidth(SortField field)
     return field == SortField::Book ? FixedText<15>::Width : FixedText<50>::Width;
 }
 
-// The list's order picks the smallest key not above the two-character text
-// "zz", comparing the full-width key with it as texts. A key that starts with "zz" is
-// longer than "zz" with the same start and so compares above it; a key is below it when
-// its first character is below 'z', or it is 'z' and the second is below 'z'. Keys of
-// the upper half all decode to codes above 'z'.
+// Keys at or above the two-character text "zz", compared over the full width, go last. A
+// key that starts with "zz" is longer than "zz" with the same start and so compares above
+// it; a key is below it when its first character is below 'z', or it is 'z' and the
+// second is below 'z'. Keys of the upper half all decode to codes above 'z'.
 bool belowZz(const uchar *key)
 {
     const char16_t first = cp1252::decode(key[0]);
     return first < u'z' || (first == u'z' && cp1252::decode(key[1]) < u'z');
 }
 
-// The counted records as stored, one after another, with room for `spare` more. The list
-// is never decoded: a rebuild only moves whole records, and decoding every record into
-// fields and encoding it again cost more than the sort itself.
+// Each byte's place among the characters the character set gives the 256 bytes, so
+// that bytes compare as their characters do.
+std::array<uchar, 256> characterRanks()
+{
+    std::array<uchar, 256> bytes{};
+    std::iota(bytes.begin(), bytes.end(), uchar(0));
+    std::sort(bytes.begin(), bytes.end(), [](uchar a, uchar b) { return cp1252::decode(a) < cp1252::decode(b); });
+    std::array<uchar, 256> rank{};
+    for (std::size_t place = 0; place < bytes.size(); ++place)
+        rank[bytes[place]] = static_cast<uchar>(place);
+    return rank;
+}
+
+// The counted records as stored, one after another, with room for `spare` more. A
+// rebuild only moves whole records, so the list is never decoded.
 MaybeError readCounted(StoreState &state, QByteArray &records, qint32 spare = 0)
 {
-    const qint32 count = std::max(state.RecordCount, 0);
-    records.reserve(static_cast<qsizetype>(count + spare) * static_cast<qsizetype>(kRecordSize));
-    records.resize(static_cast<qsizetype>(count) * static_cast<qsizetype>(kRecordSize));
-    auto *out = reinterpret_cast<uchar *>(records.data());
-    for (qint32 n = 1; n <= count;) {
-        const Expected<std::span<const uchar>> run = state.Files.storedRun(state.FileNo, n);
-        if (!run)
-            return run.error();
-        const qint32 taken = static_cast<qint32>(
-            std::min<qint64>(static_cast<qint64>(run->size() / kRecordSize), count - n + 1));
-        std::memcpy(out, run->data(), static_cast<std::size_t>(taken) * kRecordSize);
-        out += static_cast<std::size_t>(taken) * kRecordSize;
-        n += taken;
-    }
-    return std::nullopt;
+    return state.Files.readRecords(state.FileNo, std::max(state.RecordCount, 0), records, spare);
 }
 
 void encodeInto(QByteArray &records, qint32 index, const VerseRecord &record)
@@ -74,12 +70,13 @@ void encodeInto(QByteArray &records, qint32 index, const VerseRecord &record)
 }
 
 // Moves the records into `order` in place, one cycle of the permutation at a time, so
-// the list is never held twice.
+// the list is held once however long it is and each record is moved once; the files are
+// then written from it whole.
 void permute(QByteArray &records, const std::vector<qint32> &order)
 {
     auto *base = reinterpret_cast<uchar *>(records.data());
     auto at = [base](qint32 index) { return base + static_cast<std::size_t>(index) * kRecordSize; };
-    std::vector<char> placed(order.size(), 0);
+    std::vector<bool> placed(order.size(), false);
     std::array<uchar, kRecordSize> held{};
     for (qint32 start = 0; start < static_cast<qint32>(order.size()); ++start) {
         if (placed[static_cast<std::size_t>(start)])
@@ -87,14 +84,14 @@ void permute(QByteArray &records, const std::vector<qint32> &order)
         std::memcpy(held.data(), at(start), kRecordSize);
         qint32 to = start;
         for (;;) {
-            placed[static_cast<std::size_t>(to)] = 1;
+            placed[static_cast<std::size_t>(to)] = true;
             const qint32 from = order[static_cast<std::size_t>(to)];
             if (from == start) {
                 std::memcpy(at(to), held.data(), kRecordSize);
                 break;
             }
-            // The next record of the cycle is known now; asking for it early hides
-            // the wait for memory behind this copy.
+            // The next record of the cycle is known now; asking for it early hides the
+            // wait for memory behind this copy.
             const uchar *next = at(order[static_cast<std::size_t>(from)]);
             for (std::size_t line = 0; line < kRecordSize; line += 64)
                 __builtin_prefetch(next + line);
@@ -141,8 +138,8 @@ MaybeError readScratchTail(const QString &path, qsizetype keep, QByteArray &tail
 }
 
 // The scratch file gets the sorted copy, and a longer scratch file keeps its records
-// beyond the sorted ones. It is replaced as a whole, the
-// way the list is, never written in place: a link under its name, hard or symbolic, is
+// beyond the sorted ones. It is replaced as a whole, the way the list is, never
+// written in place: a link under its name, hard or symbolic, is
 // replaced by a file of its own, so nothing it shares an inode with (the list, say) is
 // ever written through it, and a kill leaves the old scratch copy or the new one.
 MaybeError writeScratch(StoreState &state, const QByteArray &bytes)
@@ -164,9 +161,9 @@ MaybeError writeScratch(StoreState &state, const QByteArray &bytes)
 
 MaybeError rebuildSorted(StoreState &state, QByteArray &bytes)
 {
-    const std::span<const uchar> records(reinterpret_cast<const uchar *>(bytes.constData()),
-                                         static_cast<std::size_t>(bytes.size()));
-    permute(bytes, sortedOrder(records, sortFieldFor(state.SortKey)));
+    permute(bytes, sortedOrder(std::span<const uchar>(reinterpret_cast<const uchar *>(bytes.constData()),
+                                                      static_cast<std::size_t>(bytes.size())),
+                               sortFieldFor(state.SortKey)));
 
     // The list read above must still be the one the name shows, or the new list would
     // be built from a version another program has already replaced.
@@ -215,57 +212,41 @@ SortField sortFieldFor(const QString &sortKey)
 
 std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field)
 {
-    // A list has few distinct keys (the books of the canon, a user's topics), each shared
-    // by many records, and comparing two equal keys means reading both to the end. So
-    // each distinct key is found once, only those are sorted, and the records are then
-    // dealt into their keys' places, last record first so equal keys go that way.
+    // The keys are copied out once, each byte replaced by its character's rank and led by
+    // one byte that puts keys at or above "zz" last, padded with zeros to whole 8-byte
+    // words. Comparing two keys is then a few comparisons of big-endian words from a small
+    // table instead of decoding from records scattered through the list.
+    const std::array<uchar, 256> rank = characterRanks();
+    const std::size_t offset = keyOffset(field);
     const std::size_t width = keyWidth(field);
+    const std::size_t words = (width + 1 + 7) / 8;
     const std::size_t count = records.size() / kRecordSize;
-    std::unordered_map<std::string_view, qint32> groupOf;
-    std::vector<const uchar *> distinct;
-    std::vector<qint32> group(count);
-    // The keys lie a record apart, farther than the processor fetches ahead by itself.
-    constexpr std::size_t kAhead = 8;
+    std::vector<std::uint64_t> keys(count * words);
     for (std::size_t i = 0; i < count; ++i) {
-        const uchar *key = records.data() + i * kRecordSize + keyOffset(field);
-        if (i + kAhead < count) {
-            __builtin_prefetch(key + kAhead * kRecordSize);
-            __builtin_prefetch(key + kAhead * kRecordSize + width - 1);
+        const uchar *key = records.data() + i * kRecordSize + offset;
+        std::array<uchar, 64> ranked{};
+        ranked[0] = belowZz(key) ? 0 : 1;
+        for (std::size_t c = 0; c < width; ++c)
+            ranked[c + 1] = rank[key[c]];
+        for (std::size_t w = 0; w < words; ++w) {
+            std::uint64_t word = 0;
+            for (std::size_t b = 0; b < 8; ++b)
+                word = word << 8 | ranked[w * 8 + b];
+            keys[i * words + w] = word;
         }
-        const auto [at, added] = groupOf.try_emplace(
-            std::string_view(reinterpret_cast<const char *>(key), width), static_cast<qint32>(distinct.size()));
-        if (added)
-            distinct.push_back(key);
-        group[i] = at->second;
     }
-
-    std::vector<qint32> keyOrder(distinct.size());
-    std::iota(keyOrder.begin(), keyOrder.end(), 0);
-    std::sort(keyOrder.begin(), keyOrder.end(), [&](qint32 a, qint32 b) {
-        const uchar *ka = distinct[static_cast<std::size_t>(a)];
-        const uchar *kb = distinct[static_cast<std::size_t>(b)];
-        const bool earlyA = belowZz(ka);
-        const bool earlyB = belowZz(kb);
-        if (earlyA != earlyB)
-            return earlyA;
-        return fixedtext::compare(ka, kb, width) < 0;
-    });
-
-    // Where each key's run of records starts in the new order.
-    std::vector<qint32> runStart(distinct.size() + 1, 0);
-    std::vector<qint32> place(distinct.size());
-    for (std::size_t rank = 0; rank < keyOrder.size(); ++rank)
-        place[static_cast<std::size_t>(keyOrder[rank])] = static_cast<qint32>(rank);
-    for (qint32 g : group)
-        ++runStart[static_cast<std::size_t>(place[static_cast<std::size_t>(g)]) + 1];
-    for (std::size_t rank = 1; rank < runStart.size(); ++rank)
-        runStart[rank] += runStart[rank - 1];
-
+    // Indices from the last record to the first, so that a stable sort leaves equal keys
+    // last record first.
     std::vector<qint32> order(count);
-    for (std::size_t i = count; i-- > 0;) {
-        qint32 &next = runStart[static_cast<std::size_t>(place[static_cast<std::size_t>(group[i])])];
-        order[static_cast<std::size_t>(next++)] = static_cast<qint32>(i);
-    }
+    std::iota(order.rbegin(), order.rend(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
+        const std::uint64_t *ka = keys.data() + static_cast<std::size_t>(a) * words;
+        const std::uint64_t *kb = keys.data() + static_cast<std::size_t>(b) * words;
+        for (std::size_t w = 0; w < words; ++w)
+            if (ka[w] != kb[w])
+                return ka[w] < kb[w];
+        return false;
+    });
     return order;
 }
 

@@ -123,8 +123,9 @@ def screenshot_dir(args):
 class Xvfb:
     """A private X server on the first free display number, gone when the block ends."""
 
-    def __init__(self, size="1600x1200x24"):
+    def __init__(self, size="1600x1200x24", options=()):
         self.size = size
+        self.options = list(options)
         self.process = None
         self.display = None
 
@@ -133,7 +134,7 @@ class Xvfb:
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size,
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", *self.options],
             pass_fds=(write_end,), stdout=self.log, stderr=self.log)
         os.close(write_end)
         number = b""
