@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/host.h"
+#include "host/long_work.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,9 +24,16 @@ public:
     QSize screenSize() override { return {1280, 1024}; }
     // Always the PDF file "Pellan.pdf" in the folder, as on a machine without a printer.
     std::unique_ptr<Printer> openPrinter() override;
+    // Long work runs as the program runs it: on a thread of its own, the windows painted.
+    bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override
+    {
+        return m_longWork.run(label, work);
+    }
+    bool workRunning() const override { return m_longWork.running(); }
 
     QStringList messages;
 
 private:
     QString m_folder;
+    LongWork m_longWork;
 };

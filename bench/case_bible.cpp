@@ -46,6 +46,11 @@ public:
     void processPendingEvents() override { m_host.processPendingEvents(); }
     QSize screenSize() override { return m_host.screenSize(); }
     std::unique_ptr<Printer> openPrinter() override { return m_host.openPrinter(); }
+    bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override
+    {
+        return m_host.runLongWork(label, work);
+    }
+    bool workRunning() const override { return m_host.workRunning(); }
     BibleLibrary *bibleLibrary() override { return m_bibles; }
 
     const QStringList &messages() const { return m_host.messages; }

@@ -179,9 +179,12 @@ int plainTableSample()
     for (qint32 row = 0; row < store.RecordCount; ++row) {
         const auto *stored = reinterpret_cast<const uchar *>(records.constData()) + row * VerseRecord::Size;
         const VerseRecord record = VerseRecord::decode(std::span<const uchar, VerseRecord::Size>(stored, VerseRecord::Size));
-        const VerseGridModel::RowCells cells = VerseGridModel::cellsOf(record);
+        const QString cells[VerseGridModel::ColumnCount] = {
+            fixedtext::shownText(record.Book.trimmed()), QString::number(record.Chapter),
+            QString::number(record.Verse), fixedtext::shownText(record.Text.trimmed()),
+            fixedtext::shownText(record.Topic.trimmed())};
         for (int column = 0; column < VerseGridModel::ColumnCount; ++column)
-            model.setItem(row, column, new QStandardItem(cells[static_cast<std::size_t>(column)]));
+            model.setItem(row, column, new QStandardItem(cells[column]));
     }
     QTableView view;
     view.setModel(&model);
