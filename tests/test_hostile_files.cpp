@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTableView>
 
 #include <functional>
 #include <memory>
@@ -451,6 +452,74 @@ private slots:
         QCOMPARE(driver.cell(1, 0).trimmed(), QStringLiteral("Exodus"));
         QCOMPARE(driver.cell(2, 0).trimmed(), QStringLiteral("Ruth"));
         QCOMPARE(driver.cell(3, 0).trimmed(), QString());
+        QVERIFY(app.forms.isLoaded(FormId::Editor));
+    }
+
+    // Another program cuts the list shorter in place while the editor shows it, the way
+    // copying a backup over it or emptying it does. The grid's rows past the cut show blank
+    // instead of ending the program; the user is told the list changed, the grid is read
+    // again, what was typed stays in the fields, and nothing is written.
+    void listCutShorterMeanwhileIsReadAgainNotOverwritten_data()
+    {
+        QTest::addColumn<QByteArray>("theirs");
+        QTest::addColumn<bool>("storeEdit");
+        QTest::newRow("emptied, grid shown") << QByteArray() << false;
+        QTest::newRow("copied over, grid shown") << encodeRecords(theirRecords()) << false;
+        QTest::newRow("copied over, edit of a lost row stored") << encodeRecords(theirRecords()) << true;
+    }
+    void listCutShorterMeanwhileIsReadAgainNotOverwritten()
+    {
+        QFETCH(QByteArray, theirs);
+        QFETCH(bool, storeEdit);
+        AppFixture &app = *m_app;
+        // Enough records to fill pages past the one the shorter list still holds.
+        const qint32 count = 3 * qint32(::sysconf(_SC_PAGESIZE)) / qint32(VerseRecord::Size) + 1;
+        QList<VerseRecord> ours;
+        for (qint32 n = 0; n < count; ++n)
+            ours.append(threeRecords().at(n % 3));
+        writeData(app, encodeRecords(ours));
+        EditorDriver driver{app};
+        driver.open();
+        if (storeEdit) {
+            driver.clickRow(count);
+            driver.type(Editor::TopicField, QStringLiteral("Edited"));
+        }
+        app.host.messages.clear();
+
+        QFile list(app.dataPath());
+        QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(list.write(theirs), theirs.size());
+        list.close();
+
+        auto *grid = app.child<QTableView>(FormId::Editor, "Grid1");
+        QVERIFY(grid);
+        if (storeEdit) {
+            driver.click("Next");
+        } else {
+            grid->scrollToBottom();
+            grid->viewport()->repaint();
+            QCOMPARE(driver.cell(count, 0), QString());
+            QVERIFY(app.host.messages.isEmpty());
+        }
+
+        QTRY_COMPARE(app.host.messages.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(app.host.messages.size(), 1);
+        const QString shown = app.host.messages.first().prompt;
+        QVERIFY2(shown.contains(QStringLiteral("another program changed")) && shown.contains(u"\u201CPellan.Dat\u201D")
+                     && shown.contains(QStringLiteral("read again")),
+                 qPrintable(shown));
+        QCOMPARE(driver.data(), theirs);
+        const auto theirCount = qint32(theirs.size() / qsizetype(VerseRecord::Size));
+        QCOMPARE(app.store.RecordCount, theirCount);
+        QCOMPARE(grid->model()->rowCount(), theirCount + 1);
+        if (theirCount > 0)
+            QCOMPARE(driver.cell(1, 0).trimmed(), QStringLiteral("Exodus"));
+        if (storeEdit)
+            QCOMPARE(driver.field(Editor::TopicField)->text(), QStringLiteral("Edited"));
+        grid->viewport()->repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(app.host.messages.size(), 1);
         QVERIFY(app.forms.isLoaded(FormId::Editor));
     }
 

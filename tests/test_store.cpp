@@ -10,9 +10,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Attempt = std::function<MaybeError(const QString &, const QByteArray &)>;
 Q_DECLARE_METATYPE(Attempt)
@@ -119,6 +126,67 @@ private slots:
         QVERIFY(!files.write(no, 3, sample(3)));
         QCOMPARE(*files.count(no), 3);
         QCOMPARE(readRecords(path("gap.dat")), (QList<VerseRecord>{sample(1), VerseRecord{}, sample(3)}));
+    }
+
+    // Another program cuts a mapped list shorter. The records on pages past the new end
+    // no longer exist: reading one fails instead of ending the program, a write that would
+    // keep them is refused and changes nothing, and a bus error anywhere else still ends
+    // the program.
+    void mappedRecordsCutShorterAreLostNotFatal()
+    {
+        const auto page = static_cast<qint32>(::sysconf(_SC_PAGESIZE));
+        const qint32 count = 3 * page / qint32(VerseRecord::Size) + 1;
+        writeFileBytes(path("cut.dat"), encodeRecords(samples(1, count)));
+        RecordFiles files;
+        const qint16 no = *files.OpenRecordFile(path("cut.dat"), 2, 471);
+        MappedRecords mapped;
+        QVERIFY(!files.mapRecords(no, count, mapped));
+        QCOMPARE(mapped.count(), count);
+
+        // A record written in place leaves the mapping showing the one before.
+        std::array<uchar, VerseRecord::Size> bytes{};
+        QVERIFY(!files.write(no, 1, sample(99)));
+        QVERIFY(mapped.copyRecord(0, bytes));
+        QCOMPARE(VerseRecord::decode(bytes), sample(1));
+
+        QVERIFY(QFile::resize(path("cut.dat"), VerseRecord::Size));
+        const QByteArray left = readFileBytes(path("cut.dat"));
+        QVERIFY(mapped.copyRecord(0, bytes));
+        QCOMPARE(VerseRecord::decode(bytes), sample(1));
+        bytes.fill(7);
+        QVERIFY(!mapped.copyRecord(count - 1, bytes));
+        QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](uchar byte) { return byte == 0; }));
+        QVERIFY(!mapped.copyRecord(count, bytes));
+
+        for (qint32 recordNo : {2, count}) {
+            const MaybeError error = files.write(no, recordNo, sample(5));
+            QVERIFY(error);
+            QVERIFY(RecordFiles::stale(*error));
+            QVERIFY2(error->message().contains(QStringLiteral("\u201Ccut.dat\u201D"))
+                         && error->message().contains(QStringLiteral("another program changed")),
+                     qPrintable(error->message()));
+        }
+        QCOMPARE(readFileBytes(path("cut.dat")), left);
+
+        // The same fault outside a guarded read is the program's own and must not pass.
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // What the test library prints of the crash belongs to no test.
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(quiet, STDERR_FILENO);
+            const int fd = ::open(QFile::encodeName(path("cut.dat")).constData(), O_RDONLY);
+            void *base = ::mmap(nullptr, std::size_t(page) * 2, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (base == MAP_FAILED)
+                ::_exit(2);
+            [[maybe_unused]] const uchar byte = static_cast<volatile uchar *>(base)[page];
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(!(WIFEXITED(status) && WEXITSTATUS(status) == 0), "a bus error outside a guarded read was ignored");
+        QVERIFY(!(WIFEXITED(status) && WEXITSTATUS(status) == 2));
     }
 
     void textsAreCutOrFilled_data()

@@ -254,6 +254,8 @@ void Editor::createControls()
     // Only the user's click runs row selection; the editor's own changes of the current
     // row go through the selection model and leave the fields alone.
     connect(m_grid, &QTableView::clicked, this, &Editor::Grid1_Click);
+    // The model finds a lost row while the grid paints; the message waits for the paint.
+    connect(m_model, &VerseGridModel::recordsLost, this, &Editor::Grid1_RecordsLost, Qt::QueuedConnection);
     connect(m_timer, &QTimer::timeout, this, &Editor::Timer1_Timer);
     connect(m_fields[TextField], &QLineEdit::customContextMenuRequested, this, &Editor::Fieldboxes4_ContextMenu);
     // A verse filled in whole may be longer than a record holds; the field says so.
@@ -307,10 +309,10 @@ void Editor::report(const StoreError &error)
         host().messageBox(error.message());
         return;
     }
-    // The list under the name is not the one the grid shows: another program replaced or
-    // restored it. Nothing was written; the user sees the list as it now is and keeps
-    // what was typed, which now stands in the entry slot, so no record of the new list is
-    // overwritten by the next save.
+    // The list under the name is not the one the grid shows: another program replaced,
+    // restored or cut it shorter. Nothing was written; the user sees the list as it now is
+    // and keeps what was typed, which now stands in the entry slot, so no record of the
+    // new list is overwritten by the next save.
     host().messageBox(error.message()
                       + QStringLiteral(" The list has been read again; what you typed is still in the fields."));
     reloadList();
@@ -552,6 +554,14 @@ void Editor::Grid1_Click(const QModelIndex &index)
     const qint32 row = index.isValid() ? index.row() : 0;
     m_currentNo = row <= 0 ? 1 : row;
     ShowCurrentRecord();
+}
+
+void Editor::Grid1_RecordsLost()
+{
+    // The list may have been read again, or the window closed, since the row was lost.
+    if (!m_model->recordsAreLost() || !isVisible())
+        return;
+    report(RecordFiles::changedElsewhere(QStringLiteral("show the list in"), store().DataPath));
 }
 
 void Editor::Fieldboxes_GotFocus(int index)

@@ -88,6 +88,9 @@ private:
     void DeleteRecord_Click();
     void Print_Click();
     void Grid1_Click(const QModelIndex &index);
+    // Another program cut the list shorter under the grid: the user is told, and the list
+    // is read again with the fields as they are.
+    void Grid1_RecordsLost();
     void Fieldboxes_GotFocus(int index);
     void Fieldboxes4_ContextMenu(const QPoint &position);
     void Timer1_Timer();
@@ -98,8 +101,8 @@ private:
     void sortBy(const QString &sortKey);
     // Makes row 0 current without running row selection, which answers the user alone.
     void resetGridRow();
-    // Tells the user what went wrong; for a list another program replaced, the list is
-    // then read again into the grid, and the fields stay as they are.
+    // Tells the user what went wrong; for a list another program replaced or changed, the
+    // list is then read again into the grid, and the fields stay as they are.
     void report(const StoreError &error);
     // Tells what the last rebuild could not keep of the old file's owner or permissions.
     void reportNotice();

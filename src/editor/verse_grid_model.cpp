@@ -3,6 +3,8 @@
 #include "store/verse_record.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 VerseGridModel::VerseGridModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -49,7 +51,15 @@ QString VerseGridModel::cell(qint32 row, int column) const
 {
     if (row < 1 || row > m_stored.count())
         return {};
-    const VerseRecord record = VerseRecord::decode(m_stored.record(row - 1));
+    std::array<uchar, VerseRecord::Size> stored{};
+    if (!m_stored.copyRecord(row - 1, stored)) {
+        // The view asks while it paints, where no message may be shown: the row stays
+        // blank and the window hears of the lost records once, when the paint is over.
+        if (!std::exchange(m_lost, true))
+            emit recordsLost();
+        return {};
+    }
+    const VerseRecord record = VerseRecord::decode(stored);
     switch (column) {
     case 0:
         return fixedtext::shownText(record.Book.trimmed());
@@ -69,6 +79,7 @@ void VerseGridModel::setRecords(MappedRecords records)
     beginResetModel();
     m_stored = std::move(records);
     m_rows = m_stored.count() + 1;
+    m_lost = false;
     endResetModel();
 }
 
@@ -76,5 +87,6 @@ void VerseGridModel::releaseRecords()
 {
     beginResetModel();
     m_stored = MappedRecords();
+    m_lost = false;
     endResetModel();
 }

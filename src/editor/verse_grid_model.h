@@ -11,7 +11,8 @@
 //
 // The rows show the records as the file holds them, mapped, and a cell is decoded when
 // the view asks for it: the view only ever asks for the rows on screen, so opening a long
-// list reads and decodes only what is shown.
+// list reads and decodes only what is shown. A row whose record the file no longer holds
+// shows blank.
 class VerseGridModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,6 +32,14 @@ public:
     void setRecords(MappedRecords records);
     // Gives the records back while the list is rewritten; the rows stay, blank.
     void releaseRecords();
+    // Whether a row could not be read since the records were last set: another program
+    // cut the file shorter, and the grid no longer shows the list as it is.
+    bool recordsAreLost() const { return m_lost; }
+
+signals:
+    // Sent from inside the view's request for a cell, the first time a row cannot be read,
+    // so whatever answers must be connected to run later, outside the paint.
+    void recordsLost() const;
 
 private:
     QString cell(qint32 row, int column) const;
@@ -38,4 +47,5 @@ private:
     // The stored records of rows 1 to m_stored.count().
     MappedRecords m_stored;
     qint32 m_rows = 1;
+    mutable bool m_lost = false;
 };

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <atomic>
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -194,6 +198,13 @@ bool RecordFiles::stale(const StoreError &error)
     return error.errorNumber == ESTALE;
 }
 
+StoreError RecordFiles::changedElsewhere(const QString &action, const QString &path)
+{
+    return StoreError{action, path,
+                      QStringLiteral("another program changed the file while it was open here, so nothing was saved"),
+                      ESTALE};
+}
+
 Expected<qint32> RecordFiles::count(qint16 number) const
 {
     const OpenFile *file = find(number);
@@ -275,6 +286,84 @@ void returnLargeBuffersToSystem()
     ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
 
+namespace {
+
+// Reading a page of a mapping that lies wholly past the end of its file raises SIGBUS.
+// A read through a mapping arms a guard on its own thread for the bytes it reads; the
+// handler jumps back to the read for a fault inside them, which then fails, and leaves
+// every other SIGBUS to the action that was there before, so a real fault still ends the
+// program loudly.
+struct BusGuard {
+    sigjmp_buf jump;
+    const uchar *begin = nullptr;
+    const uchar *end = nullptr;
+};
+
+thread_local BusGuard *t_busGuard = nullptr;
+struct sigaction g_previousBusAction {};
+
+void onBusError(int signal, siginfo_t *info, void *context)
+{
+    BusGuard *const guard = t_busGuard;
+    const auto *at = static_cast<const uchar *>(info->si_addr);
+    if (guard && at >= guard->begin && at < guard->end)
+        siglongjmp(guard->jump, 1);
+    // Not a guarded read: the action before this one takes the signal. A fault the
+    // system raised repeats on return and reaches it with its own address; a signal
+    // another process sent is raised again, and waits until this handler returns.
+    ::sigaction(SIGBUS, &g_previousBusAction, nullptr);
+    if (info->si_code <= 0)
+        ::raise(signal);
+    (void)context;
+}
+
+// Installs the handler once for the whole process.
+void guardBusErrors()
+{
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, &g_previousBusAction) == 0;
+    }();
+    (void)installed;
+}
+
+// Copies `count` bytes from `from`, which lie in [begin, end) of a mapping, into `into`.
+// With `into` null, `from` is the start of a page of a writable mapping, and each page of
+// the bytes has its first byte written over with itself instead, so a private mapping
+// keeps its own copy of it. False when a page of them no longer exists. Nothing here may
+// need undoing when the handler jumps back, so the guarded part holds no object with a
+// destructor and calls no function at all.
+bool guardedAccess(const uchar *from, std::size_t count, uchar *into, const uchar *begin, const uchar *end)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    BusGuard guard;
+    guard.begin = begin;
+    guard.end = end;
+    BusGuard *const outer = t_busGuard;
+    if (sigsetjmp(guard.jump, 1) != 0) {
+        t_busGuard = outer;
+        return false;
+    }
+    t_busGuard = &guard;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    volatile uchar *bytes = const_cast<uchar *>(from);
+    if (into) {
+        for (std::size_t i = 0; i < count; ++i)
+            into[i] = bytes[i];
+    } else {
+        for (std::size_t at = 0; at < count; at += page)
+            bytes[at] = bytes[at];
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    t_busGuard = outer;
+    return true;
+}
+
+} // namespace
+
 // A private writable mapping: its pages show the file until one is written to, and from
 // then on hold their own copy. Touching the pages a write to the file is about to cover
 // keeps what they held before it.
@@ -283,16 +372,15 @@ struct MappedRecords::Mapping {
     std::size_t length = 0;
 
     ~Mapping() { ::munmap(base, length); }
-    void keep(qint64 offset, std::size_t count)
+    // False when the file no longer holds the pages to keep.
+    bool keep(qint64 offset, std::size_t count)
     {
         if (offset < 0 || static_cast<std::size_t>(offset) >= length || count == 0)
-            return;
+            return true;
         const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t start = static_cast<std::size_t>(offset) / page * page;
         const std::size_t end = std::min(length, static_cast<std::size_t>(offset) + count);
-        for (std::size_t at = static_cast<std::size_t>(offset) / page * page; at < end; at += page) {
-            volatile uchar *byte = base + at;
-            *byte = *byte;
-        }
+        return guardedAccess(base + start, end - start, nullptr, base, base + length);
     }
 };
 
@@ -303,14 +391,35 @@ MappedRecords::MappedRecords(std::shared_ptr<Mapping> mapping)
 {
 }
 
-void RecordFiles::keepMapped(OpenFile &file, qint64 offset, std::size_t count)
+bool MappedRecords::copyRecord(qint32 index, std::span<uchar, VerseRecord::Size> out) const
 {
+    std::fill(out.begin(), out.end(), uchar(0));
+    if (index < 0 || index >= count())
+        return false;
+    const uchar *from = m_base + static_cast<std::size_t>(index) * VerseRecord::Size;
+    if (guardedAccess(from, out.size(), out.data(), m_base, m_base + m_length))
+        return true;
+    std::fill(out.begin(), out.end(), uchar(0));
+    return false;
+}
+
+MaybeError RecordFiles::keepMapped(OpenFile &file, qint64 offset, std::size_t count)
+{
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0)
+        return StoreError::fromErrno(QStringLiteral("write to"), file.path, errno);
+    bool whole = true;
     std::erase_if(file.mappings, [&](const std::weak_ptr<MappedRecords::Mapping> &held) {
         const std::shared_ptr<MappedRecords::Mapping> mapping = held.lock();
+        // The program never shortens a file it has mapped: one shorter than a mapping was
+        // cut by another program, and a write would go over what it put there.
         if (mapping)
-            mapping->keep(offset, count);
+            whole = whole && mapping->length <= static_cast<std::size_t>(info.st_size) && mapping->keep(offset, count);
         return !mapping;
     });
+    if (!whole)
+        return changedElsewhere(QStringLiteral("save to"), file.path);
+    return std::nullopt;
 }
 
 MaybeError RecordFiles::mapRecords(qint16 number, qint32 count, MappedRecords &into) const
@@ -327,6 +436,7 @@ MaybeError RecordFiles::mapRecords(qint16 number, qint32 count, MappedRecords &i
     const auto length = static_cast<std::size_t>(whole) * VerseRecord::Size;
     if (length == 0)
         return std::nullopt;
+    guardBusErrors();
     void *base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, file->fd, 0);
     if (base == MAP_FAILED)
         return StoreError::fromErrno(QStringLiteral("read"), file->path, errno);
@@ -352,7 +462,8 @@ MaybeError RecordFiles::write(qint16 number, qint32 recordNo, const VerseRecord 
         return error;
     file->cache.clear();
     file->cacheOffset = -1;
-    keepMapped(*file, offsetOf(recordNo), VerseRecord::Size);
+    if (MaybeError error = keepMapped(*file, offsetOf(recordNo), VerseRecord::Size))
+        return error;
 
     struct stat info {};
     if (::fstat(file->fd, &info) != 0)
@@ -388,7 +499,8 @@ MaybeError RecordFiles::writeRun(qint16 number, qint32 firstRecord, std::span<co
                           QStringLiteral("record %1 does not exist").arg(firstRecord)};
     file->cache.clear();
     file->cacheOffset = -1;
-    keepMapped(*file, offsetOf(firstRecord), bytes.size());
+    if (MaybeError error = keepMapped(*file, offsetOf(firstRecord), bytes.size()))
+        return error;
     if (!pwriteAll(file->fd, bytes.data(), bytes.size(), static_cast<off_t>(offsetOf(firstRecord))))
         return StoreError::fromErrno(QStringLiteral("write to"), file->path, errno);
     return std::nullopt;

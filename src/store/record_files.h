@@ -15,10 +15,12 @@
 // Records of a file mapped into memory as the file held them when mapped: the system
 // reads only the pages looked at, so a long list shows its first screen at once and takes
 // no memory of its own. A record written in place through RecordFiles afterwards leaves
-// the mapping showing the old one, as a copy read at that moment would. The file must not
-// be cut shorter by another program while mapped; the program itself only lengthens it
-// in place, or replaces it by renaming a new file over it, which leaves a mapping of the
-// old one whole. Unmapped when the last copy is dropped.
+// the mapping showing the old one, as a copy read at that moment would. The program itself
+// only lengthens the file in place, or replaces it by renaming a new file over it, which
+// leaves a mapping of the old one whole; another program may still cut the file shorter
+// while it is mapped, and the pages past its new end then no longer exist. Every read
+// goes through copyRecord, which tells such a record from one it could read rather than
+// letting the system end the program. Unmapped when the last copy is dropped.
 class MappedRecords {
 public:
     struct Mapping;
@@ -27,12 +29,10 @@ public:
     explicit MappedRecords(std::shared_ptr<Mapping> mapping);
 
     qint32 count() const { return static_cast<qint32>(m_length / VerseRecord::Size); }
-    // The stored bytes of record `index` (from 0), 471 of them.
-    std::span<const uchar, VerseRecord::Size> record(qint32 index) const
-    {
-        return std::span<const uchar, VerseRecord::Size>(m_base + static_cast<std::size_t>(index) * VerseRecord::Size,
-                                                         VerseRecord::Size);
-    }
+    // Copies the stored bytes of record `index` (from 0) into `out`. False, with `out`
+    // all zeros, when the record lies outside the mapping or the file no longer holds
+    // its pages because another program cut it shorter since it was mapped.
+    bool copyRecord(qint32 index, std::span<uchar, VerseRecord::Size> out) const;
 
 private:
     std::shared_ptr<Mapping> m_mapping;
@@ -76,6 +76,9 @@ public:
     // every write checks this first. The error of a file no longer named is stale().
     MaybeError checkStillNamed(qint16 number) const;
     static bool stale(const StoreError &error);
+    // The stale() error of a list another program changed in place while it was open
+    // here: `action` is what could not be done.
+    static StoreError changedElsewhere(const QString &action, const QString &path);
     // Takes the next free number and opens `path` there. `mode` is accepted for callers
     // that pass one and has no effect; `recordLength` must be 471.
     Expected<qint16> OpenRecordFile(const QString &path, int mode, int recordLength);
@@ -103,7 +106,8 @@ public:
     MaybeError mapRecords(qint16 number, qint32 count, MappedRecords &into) const;
     // A write that fails leaves the file as it was: bytes of the record that did reach
     // the disk are put back and a file lengthened by it is cut back to its old length.
-    // Refused when the file is no longer the one its name points to.
+    // Refused when the file is no longer the one its name points to, and when another
+    // program cut it shorter than a mapping of it: both errors are stale().
     MaybeError write(qint16 number, qint32 recordNo, const VerseRecord &from);
 
     // Writes whole records from `firstRecord` on in one go, for a file that is only ever
@@ -114,6 +118,8 @@ public:
 private:
     struct OpenFile;
     OpenFile *find(qint16 number) const;
-    static void keepMapped(OpenFile &file, qint64 offset, std::size_t count);
+    // Makes the mappings of `file` keep what they show of the bytes a write is about to
+    // cover. The error of a file another program cut shorter than a mapping of it.
+    static MaybeError keepMapped(OpenFile &file, qint64 offset, std::size_t count);
     std::map<qint16, std::unique_ptr<OpenFile>> m_files;
 };
