@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +141,11 @@ void AtomicFileWriter::discard()
         ::close(m_fd);
         m_fd = -1;
         // The temporary file exists from open() until the rename; only this writer made it.
+        ::unlink(QFile::encodeName(m_temporary).constData());
+    }
+    if (m_holdsOld) {
+        m_holdsOld = false;
+        // A leftover that cannot go now is removed at the next start or the next replace.
         ::unlink(QFile::encodeName(m_temporary).constData());
     }
     m_buffer.clear();
@@ -289,6 +295,20 @@ MaybeError AtomicFileWriter::commit()
         const int reason = errno;
         ::unlink(QFile::encodeName(m_temporary).constData());
         return fail(StoreError::fromErrno(kWriteAction, m_path, reason));
+    }
+    if (!synced) {
+        // A rename over an existing file makes some file systems (ext4) write the new
+        // version out at once, as a guard for programs that replace files without a sync,
+        // and every later sync on the disk then waits for that write. An exchange of the
+        // two names asks for no write; it fails where there is no old version or the
+        // file system cannot exchange, and the rename below does the replace instead.
+        if (::renameat2(AT_FDCWD, QFile::encodeName(m_temporary).constData(), AT_FDCWD,
+                        QFile::encodeName(m_final).constData(), RENAME_EXCHANGE)
+            == 0) {
+            m_replaced = true;
+            m_holdsOld = true;
+            return std::nullopt;
+        }
     }
     if (::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_final).constData()) != 0) {
         const int reason = errno;

@@ -51,7 +51,10 @@ public:
         // folder after it.
         PowerCut,
         // A kill or a failed write, with no sync at all: after a power cut the name may
-        // hold the old version, the new one, or an empty or partly written file.
+        // hold the old version, the new one, or an empty or partly written file. The new
+        // version takes the name by an exchange of the two names where the file system
+        // allows it, and the old one, under the temporary name from then on, is removed
+        // when the writer goes; a kill in between leaves it there as a leftover.
         KillSafe,
     };
 
@@ -108,6 +111,8 @@ private:
     MaybeError m_error;
     MaybeError m_notice;
     bool m_replaced = false;
+    // The old version lies under the temporary name, exchanged there by commit().
+    bool m_holdsOld = false;
 };
 
 // Replaces the whole of `path` with `bytes` through AtomicFileWriter.

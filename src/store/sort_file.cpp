@@ -125,14 +125,13 @@ MaybeError readScratchTail(const QString &path, qsizetype keep, QByteArray &tail
 // nothing it shares an inode with (the list, say) is ever written through it, and a kill
 // leaves the old scratch copy or the new one. Nothing reads the scratch file back, so it
 // is not synced: a power cut may lose it, never the list. In the list's own folder the
-// sync of the folder after the list's rename makes this rename durable too.
-MaybeError writeScratch(StoreState &state, std::vector<iovec> &sorted, qsizetype sortedBytes)
+// sync of the folder after the list's rename makes the scratch file's name durable too.
+MaybeError writeScratch(AtomicFileWriter &scratch, const QString &path, std::vector<iovec> &sorted,
+                        qsizetype sortedBytes)
 {
     QByteArray tail;
-    if (MaybeError error = readScratchTail(state.TempPath, sortedBytes, tail))
+    if (MaybeError error = readScratchTail(path, sortedBytes, tail))
         return error;
-    AtomicFileWriter scratch(state.TempPath, AtomicFileWriter::Links::ReplaceLink,
-                             AtomicFileWriter::Durability::KillSafe);
     MaybeError error = scratch.open();
     sorted.push_back({tail.data(), static_cast<std::size_t>(tail.size())});
     if (!error)
@@ -155,13 +154,17 @@ MaybeError rebuildSorted(StoreState &state, const QByteArray &records)
     state.Notice.reset();
     if (MaybeError error = state.Files.checkStillNamed(state.FileNo))
         return error;
+    // The old scratch copy the scratch writer swaps out goes with the writer, after the
+    // list's writer has put the new list in place.
+    AtomicFileWriter scratch(state.TempPath, AtomicFileWriter::Links::ReplaceLink,
+                             AtomicFileWriter::Durability::KillSafe);
     // The new data file is begun first: a read-only list or folder is refused before the
     // scratch file is touched. It is synced before its rename and its folder after it,
     // so the new list survives a power cut once the rebuild has succeeded.
     AtomicFileWriter data(state.DataPath);
     MaybeError error = data.open();
     if (!error)
-        error = writeScratch(state, sorted, records.size());
+        error = writeScratch(scratch, state.TempPath, sorted, records.size());
     if (!error)
         error = data.write(sorted);
     if (!error)
