@@ -21,18 +21,6 @@ namespace {
 constexpr std::size_t kRecordSize = VerseRecord::Size;
 const QString kSaveAction = QStringLiteral("save");
 
-// Where the key lies in a stored record: the book right after the two bytes of the hidden
-// number, the topic in the record's last 50 bytes.
-std::size_t keyOffset(SortField field)
-{
-    return field == SortField::Book ? 2 : kRecordSize - FixedText<50>::Width;
-}
-
-std::size_t keyWidth(SortField field)
-{
-    return field == SortField::Book ? FixedText<15>::Width : FixedText<50>::Width;
-}
-
 // Keys at or above the two-character text "zz", compared over the full width, go last. A
 // key that starts with "zz" is longer than "zz" with the same start and so compares above
 // it; a key is below it when its first character is below 'z', or it is 'z' and the
@@ -54,6 +42,33 @@ std::array<uchar, 256> characterRanks()
     for (std::size_t place = 0; place < bytes.size(); ++place)
         rank[bytes[place]] = static_cast<uchar>(place);
     return rank;
+}
+
+// The order of the records by their key of `Width` characters at `offset`, the book
+// right after the two bytes of the hidden number or the topic in a record's last bytes.
+// Each key is copied out once as ranks: one byte that puts keys at or above "zz" last,
+// then each character's place. Ranked keys compare as bytes, and they lie side by side
+// instead of scattered through the list.
+template <std::size_t Width>
+std::vector<qint32> orderByKey(std::span<const uchar> records, std::size_t offset)
+{
+    using RankedKey = std::array<uchar, 1 + Width>;
+    const std::array<uchar, 256> rank = characterRanks();
+    const std::size_t count = records.size() / kRecordSize;
+    std::vector<RankedKey> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const uchar *key = records.data() + i * kRecordSize + offset;
+        keys[i][0] = belowZz(key) ? 0 : 1;
+        std::transform(key, key + Width, keys[i].begin() + 1, [&rank](uchar byte) { return rank[byte]; });
+    }
+    // Indices from the last record to the first, so that a stable sort leaves equal keys
+    // last record first.
+    std::vector<qint32> order(count);
+    std::iota(order.rbegin(), order.rend(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](qint32 a, qint32 b) {
+        return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+    });
+    return order;
 }
 
 // The counted records as stored, one after another, with room for `spare` more. A
@@ -201,31 +216,8 @@ SortField sortFieldFor(const QString &sortKey)
 
 std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field)
 {
-    // Each key is copied out once as ranks: one byte that puts keys at or above "zz"
-    // last, then each character's place. Ranked keys compare as bytes, and they lie side
-    // by side instead of scattered through the list.
-    const std::array<uchar, 256> rank = characterRanks();
-    const std::size_t offset = keyOffset(field);
-    const std::size_t width = keyWidth(field);
-    const std::size_t keySize = 1 + width;
-    const std::size_t count = records.size() / kRecordSize;
-    std::vector<uchar> keys(count * keySize);
-    for (std::size_t i = 0; i < count; ++i) {
-        const uchar *key = records.data() + i * kRecordSize + offset;
-        uchar *ranked = keys.data() + i * keySize;
-        ranked[0] = belowZz(key) ? 0 : 1;
-        std::transform(key, key + width, ranked + 1, [&rank](uchar byte) { return rank[byte]; });
-    }
-    // Indices from the last record to the first, so that a stable sort leaves equal keys
-    // last record first.
-    std::vector<qint32> order(count);
-    std::iota(order.rbegin(), order.rend(), 0);
-    std::stable_sort(order.begin(), order.end(), [&keys, keySize](qint32 a, qint32 b) {
-        return std::memcmp(keys.data() + static_cast<std::size_t>(a) * keySize,
-                           keys.data() + static_cast<std::size_t>(b) * keySize, keySize)
-            < 0;
-    });
-    return order;
+    return field == SortField::Book ? orderByKey<FixedText<15>::Width>(records, 2)
+                                    : orderByKey<FixedText<50>::Width>(records, kRecordSize - FixedText<50>::Width);
 }
 
 MaybeError SortFile(StoreState &state, const std::optional<RecordEdit> &edit)
