@@ -155,6 +155,9 @@ private slots:
             QVERIFY2(!error, qPrintable(error ? error->message() : QString()));
             const QByteArray gotData = readFileBytes(files.state.DataPath);
             const QByteArray gotScratch = readFileBytes(files.state.TempPath);
+            // The old scratch copy the new one replaced is gone with every temporary file.
+            QCOMPARE(QDir(files.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{QStringLiteral("Pellan.Dat"), QStringLiteral("Tmp.Tmp")}));
 
             QByteArray expectedData = data;
             QByteArray expectedScratch = scratch;

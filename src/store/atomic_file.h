@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <span>
+#include <sys/uio.h>
+
 // Writes a whole new version of a file beside the old one and puts it in place with one
 // rename, so that whenever the program is killed or the disk fills up the name holds either
 // every byte of the old version or every byte of the new one, never a mixture.
@@ -13,6 +16,9 @@
 // The steps: write into a temporary file in the same folder, flush, fsync it, rename it
 // over the old name, fsync the folder so the rename itself survives a power cut. Any
 // failure before the rename removes the temporary file and leaves the old version alone.
+// A file nothing reads back may leave out both syncs (Durability::KillSafe): a kill or a
+// full disk still leaves the old version or the new one whole, and only a power cut may
+// lose the new one.
 //
 // The temporary file has a fixed hidden name of the program's own beside the file it
 // replaces: ".Pellan.Dat.new" for "Pellan.Dat". It is made afresh and exclusively, a
@@ -39,7 +45,21 @@ public:
         ReplaceLink,
     };
 
-    explicit AtomicFileWriter(const QString &path, Links links = Links::ReplaceTarget);
+    // What the replace must survive.
+    enum class Durability {
+        // A power cut as well: the new version is synced before the rename, and the
+        // folder after it.
+        PowerCut,
+        // A kill or a failed write, with no sync at all: after a power cut the name may
+        // hold the old version, the new one, or an empty or partly written file. The new
+        // version takes the name by an exchange of the two names where the file system
+        // allows it, and the old one, under the temporary name from then on, is removed
+        // when the writer goes; a kill in between leaves it there as a leftover.
+        KillSafe,
+    };
+
+    explicit AtomicFileWriter(const QString &path, Links links = Links::ReplaceTarget,
+                              Durability durability = Durability::PowerCut);
     // Without a successful commit() the old version stays and the temporary file goes.
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter &) = delete;
@@ -50,6 +70,9 @@ public:
     // writes may check only the commit.
     MaybeError write(const char *bytes, qint64 length);
     MaybeError write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    // Writes the pieces one after another, gathered into a few system writes, so that
+    // bytes scattered through memory need no copy of their own in the new order.
+    MaybeError write(std::span<const iovec> pieces);
     // Puts the new version in place. An error from syncing the folder comes after the
     // rename, when the name already holds the new version; every earlier one means the
     // old version is untouched.
@@ -80,6 +103,7 @@ private:
 
     QString m_path;
     Links m_links;
+    Durability m_durability;
     QString m_final;
     QString m_temporary;
     int m_fd = -1;
@@ -87,6 +111,8 @@ private:
     MaybeError m_error;
     MaybeError m_notice;
     bool m_replaced = false;
+    // The old version lies under the temporary name, exchanged there by commit().
+    bool m_holdsOld = false;
 };
 
 // Replaces the whole of `path` with `bytes` through AtomicFileWriter.

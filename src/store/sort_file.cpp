@@ -9,29 +9,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <numeric>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kRecordSize = VerseRecord::Size;
 const QString kSaveAction = QStringLiteral("save");
-
-// Where the key lies in a stored record: the book right after the two bytes of the hidden
-// number, the topic in the record's last 50 bytes.
-std::size_t keyOffset(SortField field)
-{
-    return field == SortField::Book ? 2 : kRecordSize - FixedText<50>::Width;
-}
-
-std::size_t keyWidth(SortField field)
-{
-    return field == SortField::Book ? FixedText<15>::Width : FixedText<50>::Width;
-}
 
 // Keys at or above the two-character text "zz", compared over the full width, go last. A
 // key that starts with "zz" is longer than "zz" with the same start and so compares above
@@ -56,6 +44,33 @@ std::array<uchar, 256> characterRanks()
     return rank;
 }
 
+// The order of the records by their key of `Width` characters at `offset`, the book
+// right after the two bytes of the hidden number or the topic in a record's last bytes.
+// Each key is copied out once as ranks: one byte that puts keys at or above "zz" last,
+// then each character's place. Ranked keys compare as bytes, and they lie side by side
+// instead of scattered through the list.
+template <std::size_t Width>
+std::vector<qint32> orderByKey(std::span<const uchar> records, std::size_t offset)
+{
+    using RankedKey = std::array<uchar, 1 + Width>;
+    const std::array<uchar, 256> rank = characterRanks();
+    const std::size_t count = records.size() / kRecordSize;
+    std::vector<RankedKey> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const uchar *key = records.data() + i * kRecordSize + offset;
+        keys[i][0] = belowZz(key) ? 0 : 1;
+        std::transform(key, key + Width, keys[i].begin() + 1, [&rank](uchar byte) { return rank[byte]; });
+    }
+    // Indices from the last record to the first, so that a stable sort leaves equal keys
+    // last record first.
+    std::vector<qint32> order(count);
+    std::iota(order.rbegin(), order.rend(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](qint32 a, qint32 b) {
+        return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+    });
+    return order;
+}
+
 // The counted records as stored, one after another, with room for `spare` more. A
 // rebuild only moves whole records, so the list is never decoded.
 MaybeError readCounted(StoreState &state, QByteArray &records, qint32 spare = 0)
@@ -69,36 +84,18 @@ void encodeInto(QByteArray &records, qint32 index, const VerseRecord &record)
     record.encode(std::span<uchar, kRecordSize>(at, kRecordSize));
 }
 
-// Moves the records into `order` in place, one cycle of the permutation at a time, so
-// the list is held once however long it is and each record is moved once; the files are
-// then written from it whole.
-void permute(QByteArray &records, const std::vector<qint32> &order)
+// The records in `order`, as the pieces of one gathered write, with room for one piece
+// more. They point into `records`, which must outlive them, so the list is written in
+// its new order without a second copy of it.
+std::vector<iovec> piecesInOrder(const QByteArray &records, const std::vector<qint32> &order)
 {
-    auto *base = reinterpret_cast<uchar *>(records.data());
-    auto at = [base](qint32 index) { return base + static_cast<std::size_t>(index) * kRecordSize; };
-    std::vector<bool> placed(order.size(), false);
-    std::array<uchar, kRecordSize> held{};
-    for (qint32 start = 0; start < static_cast<qint32>(order.size()); ++start) {
-        if (placed[static_cast<std::size_t>(start)])
-            continue;
-        std::memcpy(held.data(), at(start), kRecordSize);
-        qint32 to = start;
-        for (;;) {
-            placed[static_cast<std::size_t>(to)] = true;
-            const qint32 from = order[static_cast<std::size_t>(to)];
-            if (from == start) {
-                std::memcpy(at(to), held.data(), kRecordSize);
-                break;
-            }
-            // The next record of the cycle is known now; asking for it early hides the
-            // wait for memory behind this copy.
-            const uchar *next = at(order[static_cast<std::size_t>(from)]);
-            for (std::size_t line = 0; line < kRecordSize; line += 64)
-                __builtin_prefetch(next + line);
-            std::memcpy(at(to), at(from), kRecordSize);
-            to = from;
-        }
-    }
+    // A write only reads its pieces; iovec has no constant form.
+    auto *base = const_cast<char *>(records.constData());
+    std::vector<iovec> pieces;
+    pieces.reserve(order.size() + 1);
+    for (const qint32 index : order)
+        pieces.push_back({base + static_cast<std::size_t>(index) * kRecordSize, kRecordSize});
+    return pieces;
 }
 
 // The part of the scratch file beyond the first `keep` bytes, which a new scratch copy
@@ -138,46 +135,53 @@ MaybeError readScratchTail(const QString &path, qsizetype keep, QByteArray &tail
 }
 
 // The scratch file gets the sorted copy, and a longer scratch file keeps its records
-// beyond the sorted ones. It is replaced as a whole, the way the list is, never
-// written in place: a link under its name, hard or symbolic, is
-// replaced by a file of its own, so nothing it shares an inode with (the list, say) is
-// ever written through it, and a kill leaves the old scratch copy or the new one.
-MaybeError writeScratch(StoreState &state, const QByteArray &bytes)
+// beyond the sorted ones. It is replaced as a whole, the way the list is, never written
+// in place: a link under its name, hard or symbolic, is replaced by a file of its own, so
+// nothing it shares an inode with (the list, say) is ever written through it, and a kill
+// leaves the old scratch copy or the new one. Nothing reads the scratch file back, so it
+// is not synced: a power cut may lose it, never the list. In the list's own folder the
+// sync of the folder after the list's rename makes the scratch file's name durable too.
+MaybeError writeScratch(AtomicFileWriter &scratch, const QString &path, std::vector<iovec> &sorted,
+                        qsizetype sortedBytes)
 {
     QByteArray tail;
-    if (MaybeError error = readScratchTail(state.TempPath, bytes.size(), tail))
+    if (MaybeError error = readScratchTail(path, sortedBytes, tail))
         return error;
-    AtomicFileWriter scratch(state.TempPath, AtomicFileWriter::Links::ReplaceLink);
     MaybeError error = scratch.open();
+    sorted.push_back({tail.data(), static_cast<std::size_t>(tail.size())});
     if (!error)
-        error = scratch.write(bytes);
-    if (!error)
-        error = scratch.write(tail);
+        error = scratch.write(sorted);
+    sorted.pop_back();
     if (!error)
         error = scratch.commit();
-    // A folder that refuses to sync after the rename leaves the new copy in place all the same.
-    return scratch.replaced() ? MaybeError() : error;
+    return error;
 }
 
-MaybeError rebuildSorted(StoreState &state, QByteArray &bytes)
+MaybeError rebuildSorted(StoreState &state, const QByteArray &records)
 {
-    permute(bytes, sortedOrder(std::span<const uchar>(reinterpret_cast<const uchar *>(bytes.constData()),
-                                                      static_cast<std::size_t>(bytes.size())),
-                               sortFieldFor(state.SortKey)));
+    std::vector<iovec> sorted = piecesInOrder(
+        records, sortedOrder(std::span<const uchar>(reinterpret_cast<const uchar *>(records.constData()),
+                                                    static_cast<std::size_t>(records.size())),
+                             sortFieldFor(state.SortKey)));
 
     // The list read above must still be the one the name shows, or the new list would
     // be built from a version another program has already replaced.
     state.Notice.reset();
     if (MaybeError error = state.Files.checkStillNamed(state.FileNo))
         return error;
+    // The old scratch copy the scratch writer swaps out goes with the writer, after the
+    // list's writer has put the new list in place.
+    AtomicFileWriter scratch(state.TempPath, AtomicFileWriter::Links::ReplaceLink,
+                             AtomicFileWriter::Durability::KillSafe);
     // The new data file is begun first: a read-only list or folder is refused before the
-    // scratch file is touched.
+    // scratch file is touched. It is synced before its rename and its folder after it,
+    // so the new list survives a power cut once the rebuild has succeeded.
     AtomicFileWriter data(state.DataPath);
     MaybeError error = data.open();
     if (!error)
-        error = writeScratch(state, bytes);
+        error = writeScratch(scratch, state.TempPath, sorted, records.size());
     if (!error)
-        error = data.write(bytes);
+        error = data.write(sorted);
     if (!error)
         error = data.commit();
     // A folder that refuses to sync after the rename (some file systems cannot) leaves the
@@ -189,7 +193,7 @@ MaybeError rebuildSorted(StoreState &state, QByteArray &bytes)
 
     // The handle still reads the old file, which the rename has unlinked.
     state.Files.close(state.FileNo);
-    state.RecordCount = static_cast<qint32>(bytes.size() / static_cast<qsizetype>(kRecordSize));
+    state.RecordCount = static_cast<qint32>(records.size() / static_cast<qsizetype>(kRecordSize));
     const Expected<qint16> reopened = state.Files.OpenRecordFile(state.DataPath, 2, VerseRecord::Size);
     if (!reopened)
         return reopened.error();
@@ -212,42 +216,8 @@ SortField sortFieldFor(const QString &sortKey)
 
 std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field)
 {
-    // The keys are copied out once, each byte replaced by its character's rank and led by
-    // one byte that puts keys at or above "zz" last, padded with zeros to whole 8-byte
-    // words. Comparing two keys is then a few comparisons of big-endian words from a small
-    // table instead of decoding from records scattered through the list.
-    const std::array<uchar, 256> rank = characterRanks();
-    const std::size_t offset = keyOffset(field);
-    const std::size_t width = keyWidth(field);
-    const std::size_t words = (width + 1 + 7) / 8;
-    const std::size_t count = records.size() / kRecordSize;
-    std::vector<std::uint64_t> keys(count * words);
-    for (std::size_t i = 0; i < count; ++i) {
-        const uchar *key = records.data() + i * kRecordSize + offset;
-        std::array<uchar, 64> ranked{};
-        ranked[0] = belowZz(key) ? 0 : 1;
-        for (std::size_t c = 0; c < width; ++c)
-            ranked[c + 1] = rank[key[c]];
-        for (std::size_t w = 0; w < words; ++w) {
-            std::uint64_t word = 0;
-            for (std::size_t b = 0; b < 8; ++b)
-                word = word << 8 | ranked[w * 8 + b];
-            keys[i * words + w] = word;
-        }
-    }
-    // Indices from the last record to the first, so that a stable sort leaves equal keys
-    // last record first.
-    std::vector<qint32> order(count);
-    std::iota(order.rbegin(), order.rend(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
-        const std::uint64_t *ka = keys.data() + static_cast<std::size_t>(a) * words;
-        const std::uint64_t *kb = keys.data() + static_cast<std::size_t>(b) * words;
-        for (std::size_t w = 0; w < words; ++w)
-            if (ka[w] != kb[w])
-                return ka[w] < kb[w];
-        return false;
-    });
-    return order;
+    return field == SortField::Book ? orderByKey<FixedText<15>::Width>(records, 2)
+                                    : orderByKey<FixedText<50>::Width>(records, kRecordSize - FixedText<50>::Width);
 }
 
 MaybeError SortFile(StoreState &state, const std::optional<RecordEdit> &edit)

@@ -18,8 +18,9 @@ struct StoreState;
 // list there and replaces the data file in one step: the new file is written beside the
 // old one, synced and renamed over it, so a crash, a kill or a full disk at any moment
 // leaves either the old list or the new one, complete. Before that, "Tmp.Tmp" gets the
-// sorted list as well, replaced the same way; a longer scratch file from an earlier sort
-// keeps its records beyond the sorted ones. A list or folder that cannot take the new
+// sorted list as well, replaced the same way but not synced, as nothing reads it back: a
+// kill leaves the old scratch copy or the new one, and only a power cut may lose it. A
+// longer scratch file from an earlier sort keeps its records beyond the sorted ones. A list or folder that cannot take the new
 // file is refused before the scratch file is touched, and so is a list that another
 // program has replaced since it was opened (RecordFiles::stale() is then true for the
 // error). On success the data file is open again as the new FileNo, RecordCount is the
