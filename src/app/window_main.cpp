@@ -1,6 +1,6 @@
 #include "app/form_registry.h"
 #include "app/window_entry.h"
-#include "bible/sword_library.h"
+#include "bible/bible_module.h"
 #include "cli/program_main.h"
 #include "host/qt_host.h"
 #include "store/store_state.h"
@@ -26,7 +26,7 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
 
     StoreState store;
     // The Bibles load at their first use, or in the background once the editor is open.
-    SwordLibrary bibles;
+    ModuleBibleLibrary bibles(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kBibleModuleName));
     QtHost host(&bibles);
     FormRegistry forms(host, store, [](int status) { QCoreApplication::exit(status); });
 
