@@ -18,7 +18,9 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
     QApplication::setApplicationName(programName());
     QApplication::setApplicationVersion(programVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.morningquill.Morningquill"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    // The windows' own style serves the whole program, so the controls inherit it from the
+    // application and none needs it set one by one (see Form).
+    QApplication::setStyle(programStyle());
     QApplication::setWindowIcon(QIcon(pngPixmap(QStringLiteral(":/icons/morningquill-128.png"))));
     // The windows replace one another, so for a moment none may be visible; the registry
     // alone decides when the program ends.
