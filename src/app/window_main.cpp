@@ -21,7 +21,7 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
     // The windows' own style serves the whole program, so the controls inherit it from the
     // application and none needs it set one by one (see Form).
     QApplication::setStyle(programStyle());
-    QApplication::setWindowIcon(QIcon(pngPixmap(QStringLiteral(":/icons/morningquill-128.png"))));
+    QApplication::setWindowIcon(QIcon(rawPixmap(QStringLiteral(":/icons/morningquill-128.raw"))));
     // The windows replace one another, so for a moment none may be visible; the registry
     // alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -103,7 +103,7 @@ void Calendar::createControls()
     m_topic->setAccessibleDescription(QStringLiteral("Topic"));
     showText(m_topic, QStringLiteral("Topic"));
 
-    m_picture = makePicture(this, "Picture1", pngPixmap(QStringLiteral(":/artwork.png")), 360, 3120, 2535, 1455);
+    m_picture = makePicture(this, "Picture1", rawPixmap(QStringLiteral(":/artwork.raw")), 360, 3120, 2535, 1455);
     m_picture->setAccessibleName(QStringLiteral("Artwork"));
 
     m_credits = makeWrappingLabel(this, "Credits", 3480, 3120, 2415, 615, 8.25);

@@ -1,7 +1,8 @@
 #include "layout.h"
+#include "raw_image.h"
 
 #include <QApplication>
-#include <QImageReader>
+#include <QResource>
 #include <QPalette>
 #include <QPointer>
 #include <QStyle>
@@ -85,9 +86,14 @@ void setColours(QWidget *widget, const QColor &background, const QColor &text)
     widget->setAutoFillBackground(true);
 }
 
-QPixmap pngPixmap(const QString &path)
+QPixmap rawPixmap(const QString &path)
 {
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+    const QResource resource(path);
+    if (resource.compressionAlgorithm() == QResource::NoCompression) {
+        // The bytes of a resource stored as it is last as long as the program.
+        return QPixmap::fromImage(decodeRawImage(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())));
+    }
+    const QByteArray data = resource.uncompressedData();
+    return QPixmap::fromImage(decodeRawImage(data).copy());
 }

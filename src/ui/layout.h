@@ -37,7 +37,8 @@ QStyle *programStyle();
 // Sets a widget's background and text colours.
 void setColours(QWidget *widget, const QColor &background, const QColor &text);
 
-// A PNG picture of the program's own resources. Qt, left to guess, opens every image
-// format plugin installed to ask whether it knows the file, which cost the first paint of
-// the main window several milliseconds; these pictures are always PNG.
-QPixmap pngPixmap(const QString &path);
+// A picture of the program's own resources, stored as its pixels (raw_image.h) by the
+// build from the PNG beside the sources. Reading a PNG at start would open every image
+// format plugin installed, each asked whether it knows the file, and decode it, all
+// before the main window's first paint.
+QPixmap rawPixmap(const QString &path);
