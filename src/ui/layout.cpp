@@ -2,6 +2,7 @@
 #include "raw_image.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QResource>
 #include <QPalette>
 #include <QPointer>
@@ -48,6 +49,18 @@ QFont hostFont(const QString &family, double pointSize, bool bold)
     font.setBold(bold);
     font.setResolveMask(QFont::AllPropertiesResolved);
     return font;
+}
+
+void loadProgramFonts()
+{
+    // Asking for a font's metrics looks up the families it falls back on, for its family,
+    // style and kind alone; the engines made for that belong to this thread only. The
+    // fonts come in the order the main window first asks for them: its labels' and
+    // buttons', its verse's, and the application's, in which a text box lays out its
+    // empty document while it is made.
+    for (const QFont &font : {hostFont(QStringLiteral("MS Sans Serif"), 8.25),
+                              hostFont(QStringLiteral("Verdana"), 14.25), QFont()})
+        QFontMetricsF(font).height();
 }
 
 QStyle *programStyle()

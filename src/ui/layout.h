@@ -25,6 +25,11 @@ void sizeTwips(QWidget *window, int width, int height);
 // Every property of the font is fixed, so no part of the desktop's own font (its size,
 // stretch or spacing) finds its way into a control the layouts measure.
 QFont hostFont(const QString &family, double pointSize, bool bold = true);
+// Loads the font database and, for the fonts the main window draws with, the fonts each
+// falls back on, which the database keeps for every thread. Safe from any thread once
+// the application exists; the program runs it on a thread of its own while its first
+// window is made (see window_main.cpp).
+void loadProgramFonts();
 
 // The palette every window starts from: the fixed one of the program's style, with every
 // colour set, so the desktop's colour scheme leaves no trace (the selection of the grid,
