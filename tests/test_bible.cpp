@@ -1,4 +1,5 @@
 #include "bible/bible_choice.h"
+#include "bible/bible_module.h"
 #include "bible/sword_library.h"
 #include "bible/verse_text.h"
 
@@ -167,6 +168,21 @@ private slots:
         QVERIFY(library.bibles().isEmpty());
         QCOMPARE(library.verseText(kKingJames, QStringLiteral("John"), 3, 16), none());
         QCOMPARE(chosenBible(library.bibles()), QString());
+    }
+
+    // The windows reach the library through its module, which must give what the library
+    // gives; without the module there are no Bibles, as on a desktop without any.
+    void theModuleGivesTheLibrarysBibles()
+    {
+        ModuleBibleLibrary module(QStringLiteral(BIBLE_MODULE));
+        module.preload();
+        QCOMPARE(module.bibles(), m_system.bibles());
+        QCOMPARE(module.verseText(kKingJames, QStringLiteral("John"), 3, 16),
+                 m_system.verseText(kKingJames, QStringLiteral("John"), 3, 16));
+
+        ModuleBibleLibrary missing(QStringLiteral(BIBLE_MODULE) + QStringLiteral(".missing"));
+        QVERIFY(missing.bibles().isEmpty());
+        QCOMPARE(missing.verseText(kKingJames, QStringLiteral("John"), 3, 16), none());
     }
 
     void aLibraryGoneBeforeItsLoadEndsWaitsForIt()

@@ -154,8 +154,9 @@ private slots:
     {
         if (!QPrinterInfo::defaultPrinter().isNull())
             QSKIP("this machine has a default printer");
-        QtHost host;
+        QtHost host(nullptr, QStringLiteral(MODULE_FOLDER));
         const std::unique_ptr<Printer> printer = host.openPrinter();
+        QVERIFY(printer);
         QCOMPARE(printer->outputFile(),
                  QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Pellan.pdf")));
     }

@@ -59,8 +59,18 @@ private slots:
         StoreState state;
         QCOMPARE(openDataFile(state), std::nullopt);
         QCOMPARE(state.RecordCount, records);
+        // The main window shows the record read alone before its walk; both must agree.
+        PickedVerse alone;
+        QCOMPARE(readPicked(state, state.RecordCount, pickNo, alone), std::nullopt);
+        QVERIFY(state.CurrentRecord == VerseRecord());
         PickedVerse entry;
         QCOMPARE(readAndPick(state, state.RecordCount, pickNo, entry), std::nullopt);
+        QVERIFY(alone.picked);
+        QCOMPARE(alone.text, entry.text);
+        QCOMPARE(alone.book, entry.book);
+        QCOMPARE(alone.chapter, entry.chapter);
+        QCOMPARE(alone.verse, entry.verse);
+        QCOMPARE(alone.topic, entry.topic);
 
         const VerseRecord &expected = list.at(pickNo - 1);
         QVERIFY(entry.picked);
@@ -70,6 +80,21 @@ private slots:
         QCOMPARE(entry.verse, QString::number(expected.Verse));
         QCOMPARE(entry.topic, expected.Topic.text());
         QVERIFY(state.CurrentRecord == list.last());
+    }
+
+    void pickOutsideTheListReadsNothing()
+    {
+        writeFileBytes(QStringLiteral("Pellan.Dat"), encodeRecords({numbered(1)}));
+        StoreState state;
+        QCOMPARE(openDataFile(state), std::nullopt);
+        for (const qint32 pickNo : {0, 2}) {
+            PickedVerse entry;
+            QCOMPARE(readPicked(state, state.RecordCount, pickNo, entry), std::nullopt);
+            QVERIFY(!entry.picked);
+        }
+        PickedVerse empty;
+        QCOMPARE(readPicked(state, 0, 1, empty), std::nullopt);
+        QVERIFY(!empty.picked);
     }
 
 private:

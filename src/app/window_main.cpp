@@ -1,6 +1,6 @@
 #include "app/form_registry.h"
 #include "app/window_entry.h"
-#include "bible/sword_library.h"
+#include "bible/bible_module.h"
 #include "cli/program_main.h"
 #include "host/qt_host.h"
 #include "store/store_state.h"
@@ -10,23 +10,33 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <future>
+
 extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Fontconfig reads its configuration and the list of installed fonts in several
+    // milliseconds, and the first window's widgets wait meanwhile for the desktop's
+    // session bus; loaded on a thread of its own from here, the font database is ready by
+    // the time the main window's first label asks for a font. Its functions are safe from
+    // any thread, and the first window to need it waits until it is loaded.
+    const std::future<void> fontsLoaded = std::async(std::launch::async, loadProgramFonts);
     // On X the application's name is the class of every window (WM_CLASS), which the desktop
     // entry names as its StartupWMClass so that docks group the windows with the launcher.
     QApplication::setApplicationName(programName());
     QApplication::setApplicationVersion(programVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.morningquill.Morningquill"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setWindowIcon(QIcon(pngPixmap(QStringLiteral(":/icons/morningquill-128.png"))));
+    // The windows' own style serves the whole program, so the controls inherit it from the
+    // application and none needs it set one by one (see Form).
+    QApplication::setStyle(programStyle());
+    QApplication::setWindowIcon(QIcon(rawPixmap(QStringLiteral(":/icons/morningquill-128.raw"))));
     // The windows replace one another, so for a moment none may be visible; the registry
     // alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
 
     StoreState store;
     // The Bibles load at their first use, or in the background once the editor is open.
-    SwordLibrary bibles;
+    ModuleBibleLibrary bibles(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kBibleModuleName));
     QtHost host(&bibles);
     FormRegistry forms(host, store, [](int status) { QCoreApplication::exit(status); });
 

@@ -60,7 +60,8 @@ public:
 
     // A new print job on the default printer. A machine without a printer gets a job
     // that writes the PDF file "Pellan.pdf" in the program's folder instead; the job's
-    // outputFile() then names it.
+    // outputFile() then names it. Nothing when there is no way to print, once the user
+    // has been told why.
     virtual std::unique_ptr<Printer> openPrinter() = 0;
 
     // Runs work that may take seconds (printing a long list, rewriting a large one) and

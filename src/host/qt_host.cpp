@@ -1,7 +1,7 @@
 #include "qt_host.h"
 
 #include "print/printer.h"
-#include "print/qt_page_surface.h"
+#include "print/print_module.h"
 #include "wave_file.h"
 #include "wave_player.h"
 
@@ -9,13 +9,13 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPrinterInfo>
 #include <QScreen>
 #include <QLibrary>
 #include <QWidget>
 
-QtHost::QtHost(BibleLibrary *bibles)
+QtHost::QtHost(BibleLibrary *bibles, QString moduleFolder)
     : m_bibles(bibles)
+    , m_moduleFolder(moduleFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(moduleFolder))
 {
 }
 QtHost::~QtHost() = default;
@@ -70,7 +70,7 @@ void QtHost::playSound(const QString &fileName)
         return;
     }
     if (!m_playWave) {
-        QLibrary module(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kWaveModuleName));
+        QLibrary module(m_moduleFolder + u'/' + QLatin1String(kWaveModuleName));
         m_playWave = reinterpret_cast<PlayWaveFunction>(module.resolve(kPlayWaveSymbol));
         // Without the module there is nothing to play with; the default sound stands in,
         // as it does for a missing file.
@@ -120,10 +120,17 @@ QSize QtHost::screenSize()
 
 std::unique_ptr<Printer> QtHost::openPrinter()
 {
-    // Without a printer a plain QPrinter would quietly turn into a PDF writer somewhere
-    // the user never looks; the list goes beside the program instead, and says so.
-    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-    if (printer.isNull())
-        return std::make_unique<Printer>(QtPageSurface::toPdf(QDir(programFolder()).filePath(QStringLiteral("Pellan.pdf"))));
-    return std::make_unique<Printer>(QtPageSurface::toPrinter(printer));
+    if (!m_openPageSurface) {
+        QLibrary module(m_moduleFolder + u'/' + QLatin1String(kPrintModuleName));
+        m_openPageSurface = reinterpret_cast<OpenPageSurfaceFunction>(module.resolve(kOpenPageSurfaceSymbol));
+        if (!m_openPageSurface) {
+            messageBox(QStringLiteral("The list cannot be printed: the print module cannot be loaded (%1).")
+                           .arg(module.errorString()),
+                       OkOnly, QString());
+            return nullptr;
+        }
+    }
+    // Without a printer the list goes beside the program, and the user is told so.
+    const QString pdfPath = QDir(programFolder()).filePath(QStringLiteral("Pellan.pdf"));
+    return std::make_unique<Printer>(std::unique_ptr<PageSurface>(m_openPageSurface(&pdfPath)));
 }

@@ -5,17 +5,20 @@
 #include "long_work.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 
+class PageSurface;
 class QObject;
 
 // The desktop services on Qt: QMessageBox, a QSoundEffect, the override cursor, the
 // application's own folder and the system's default printer.
 class QtHost final : public Host {
 public:
-    // `bibles` is the library of installed Bibles the host hands out; it may be null.
-    explicit QtHost(BibleLibrary *bibles = nullptr);
+    // `bibles` is the library of installed Bibles the host hands out; it may be null. The
+    // sound and print modules are loaded from `moduleFolder`, by default the program's.
+    explicit QtHost(BibleLibrary *bibles = nullptr, QString moduleFolder = QString());
     ~QtHost() override;
 
     int messageBox(const QString &prompt, int buttons, const QString &title) override;
@@ -44,6 +47,9 @@ private:
     std::unique_ptr<QObject> m_sound;
     // The sound module's entry, resolved at the first sound; the module stays loaded.
     QObject *(*m_playWave)(const QString *) = nullptr;
+    // The print module's entry, resolved at the first print; the module stays loaded.
+    PageSurface *(*m_openPageSurface)(const QString *) = nullptr;
+    QString m_moduleFolder;
     int m_screenBusy = 0;
     // The offset of local time from UTC, and the minute since the epoch it was taken in.
     qint64 m_offsetMinute = -1;

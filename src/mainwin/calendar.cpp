@@ -103,7 +103,7 @@ void Calendar::createControls()
     m_topic->setAccessibleDescription(QStringLiteral("Topic"));
     showText(m_topic, QStringLiteral("Topic"));
 
-    m_picture = makePicture(this, "Picture1", pngPixmap(QStringLiteral(":/artwork.png")), 360, 3120, 2535, 1455);
+    m_picture = makePicture(this, "Picture1", rawPixmap(QStringLiteral(":/artwork.raw")), 360, 3120, 2535, 1455);
     m_picture->setAccessibleName(QStringLiteral("Artwork"));
 
     m_credits = makeWrappingLabel(this, "Credits", 3480, 3120, 2415, 615, 8.25);
@@ -178,15 +178,23 @@ void Calendar::Form_Load()
     entry.chapter = creditLine(3);
     showText(m_credits, creditLine(1) + creditLine(2) + creditLine(3));
 
-    if (MaybeError error = readAndPick(state, state.RecordCount, pickNo, entry))
-        host().messageBox(error->message());
+    // Every record is read, but the walk through a long list takes longer than the
+    // window takes to build, so the first paint shows the picked record read alone and
+    // the walk follows it. Only a failed read tells the two apart: then the walk's
+    // message and what it took before the failure replace what the window shows.
+    const PickedVerse credits = entry;
+    bool walked = false;
+    if (readPicked(state, state.RecordCount, pickNo, entry)) {
+        entry = credits;
+        walked = true;
+        if (MaybeError error = readAndPick(state, state.RecordCount, pickNo, entry))
+            host().messageBox(error->message());
+    }
 
     host().setBusy(this, false);
     forms().unload(FormId::Editor);
 
-    showText(m_info, fixedtext::shownText(entry.book + entry.chapter + QStringLiteral(" : ") + entry.verse));
-    m_verseText->setPlainText(fixedtext::shownText(entry.text));
-    showText(m_topic, fixedtext::shownText(entry.topic));
+    showStartVerse(entry);
     m_banner->setText(QStringLiteral("  Your Bible Verse for....") + dateText(host().now().date()));
     m_banner->adjustSize();
     Timer1_Timer();
@@ -196,7 +204,24 @@ void Calendar::Form_Load()
     host().processPendingEvents();
     if (!stillLoaded())
         return;
+    if (!walked) {
+        PickedVerse read = credits;
+        if (MaybeError error = readAndPick(state, state.RecordCount, pickNo, read)) {
+            host().messageBox(error->message());
+            if (!stillLoaded())
+                return;
+            if (!read.picked)
+                showStartVerse(read);
+        }
+    }
     host().playSound(startUpSoundFile());
+}
+
+void Calendar::showStartVerse(const PickedVerse &entry)
+{
+    showText(m_info, fixedtext::shownText(entry.book + entry.chapter + QStringLiteral(" : ") + entry.verse));
+    m_verseText->setPlainText(fixedtext::shownText(entry.text));
+    showText(m_topic, fixedtext::shownText(entry.topic));
 }
 
 void Calendar::ShowRandomVerse()

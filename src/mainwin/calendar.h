@@ -8,6 +8,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+struct PickedVerse;
 
 // The main window: today's date, one verse of the user's list picked at random, a clock,
 // the credits and the artwork. It loads afresh at every start and every return from the
@@ -44,6 +45,8 @@ private:
     void failStart(const QString &message);
     // 1 to `count`, or 1 when there are no records.
     qint32 randomRecordNo(qint32 count);
+    // The reference, the text and the topic of the start-up's verse.
+    void showStartVerse(const PickedVerse &entry);
 
     qint32 m_verseCount = 0;
     // The minute of the day the clock shows, -1 before the first tick.

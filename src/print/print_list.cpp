@@ -125,6 +125,10 @@ void PrintVerseList(Host &host, StoreState &state)
         return;
     host.setBusy(nullptr, true);
     const std::unique_ptr<Printer> printer = host.openPrinter();
+    if (!printer) {
+        host.setBusy(nullptr, false);
+        return;
+    }
     MaybeError error;
     host.runLongWork(QStringLiteral("Printing the list..."),
                      [&](WorkProgress &progress) { error = printVerseListOn(*printer, state, &progress); });

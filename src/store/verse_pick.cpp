@@ -24,6 +24,19 @@ void takeFields(const VerseRecord &record, PickedVerse &verse)
 
 } // namespace
 
+MaybeError readPicked(StoreState &state, qint32 count, qint32 pickNo, PickedVerse &verse)
+{
+    if (pickNo < 1 || pickNo > count)
+        return std::nullopt;
+    const Expected<std::span<const uchar>> run = state.Files.storedRun(state.FileNo, pickNo);
+    if (!run)
+        return run.error();
+    VerseRecord record;
+    VerseRecord::decode(run->first<VerseRecord::Size>(), record);
+    takeFields(record, verse);
+    return std::nullopt;
+}
+
 MaybeError readAndPick(StoreState &state, qint32 count, qint32 pickNo, PickedVerse &verse)
 {
     // Every record is read from the file, a read-ahead run at a time, but only the picked

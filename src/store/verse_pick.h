@@ -26,6 +26,12 @@ struct PickedVerse {
 // 1 when there are none.
 qint32 pickFrom(qint32 count, double r);
 
+// Reads record `pickNo` of `count` alone and takes its fields into `verse`, as readAndPick
+// takes them when its walk reaches the pick; CurrentRecord stays as it was. Nothing is
+// read or taken when `pickNo` is not one of the `count` records. The main window shows
+// its first verse from this, and walks the list with readAndPick once it is on screen.
+MaybeError readPicked(StoreState &state, qint32 count, qint32 pickNo, PickedVerse &verse);
+
 // Reads records 1 to `count` through CurrentRecord and takes the fields of record
 // `pickNo` into `verse`. Every record is read, also those after the pick. The first read
 // that fails stops the walk and is returned; what was taken before it stays in `verse`.

@@ -4,6 +4,7 @@
 #include "layout.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 
 namespace {
@@ -36,10 +37,10 @@ Form::Form(FormContext &context, FormId id)
 
 bool Form::event(QEvent *event)
 {
-    // A style is not inherited, so each control is given the window's before the window
-    // is first shown, when all of them are made. A control with a style of its own keeps
-    // it.
-    if (event->type() == QEvent::Polish) {
+    // A style is not inherited from the window, so where the application's is another,
+    // each control is given the window's before the window is first shown, when all of
+    // them are made. A control with a style of its own keeps it.
+    if (event->type() == QEvent::Polish && QApplication::style() != programStyle()) {
         for (QWidget *control : findChildren<QWidget *>())
             if (!control->isWindow() && !control->testAttribute(Qt::WA_SetStyle))
                 control->setStyle(programStyle());

@@ -1,7 +1,9 @@
 #include "layout.h"
+#include "raw_image.h"
 
 #include <QApplication>
-#include <QImageReader>
+#include <QFontMetricsF>
+#include <QResource>
 #include <QPalette>
 #include <QPointer>
 #include <QStyle>
@@ -49,6 +51,18 @@ QFont hostFont(const QString &family, double pointSize, bool bold)
     return font;
 }
 
+void loadProgramFonts()
+{
+    // Asking for a font's metrics looks up the families it falls back on, for its family,
+    // style and kind alone; the engines made for that belong to this thread only. The
+    // fonts come in the order the main window first asks for them: its labels' and
+    // buttons', its verse's, and the application's, in which a text box lays out its
+    // empty document while it is made.
+    for (const QFont &font : {hostFont(QStringLiteral("MS Sans Serif"), 8.25),
+                              hostFont(QStringLiteral("Verdana"), 14.25), QFont()})
+        QFontMetricsF(font).height();
+}
+
 QStyle *programStyle()
 {
     // Owned by the application, so it outlives every window drawn with it.
@@ -85,9 +99,14 @@ void setColours(QWidget *widget, const QColor &background, const QColor &text)
     widget->setAutoFillBackground(true);
 }
 
-QPixmap pngPixmap(const QString &path)
+QPixmap rawPixmap(const QString &path)
 {
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+    const QResource resource(path);
+    if (resource.compressionAlgorithm() == QResource::NoCompression) {
+        // The bytes of a resource stored as it is last as long as the program.
+        return QPixmap::fromImage(decodeRawImage(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())));
+    }
+    const QByteArray data = resource.uncompressedData();
+    return QPixmap::fromImage(decodeRawImage(data).copy());
 }

@@ -25,6 +25,11 @@ void sizeTwips(QWidget *window, int width, int height);
 // Every property of the font is fixed, so no part of the desktop's own font (its size,
 // stretch or spacing) finds its way into a control the layouts measure.
 QFont hostFont(const QString &family, double pointSize, bool bold = true);
+// Loads the font database and, for the fonts the main window draws with, the fonts each
+// falls back on, which the database keeps for every thread. Safe from any thread once
+// the application exists; the program runs it on a thread of its own while its first
+// window is made (see window_main.cpp).
+void loadProgramFonts();
 
 // The palette every window starts from: the fixed one of the program's style, with every
 // colour set, so the desktop's colour scheme leaves no trace (the selection of the grid,
@@ -37,7 +42,8 @@ QStyle *programStyle();
 // Sets a widget's background and text colours.
 void setColours(QWidget *widget, const QColor &background, const QColor &text);
 
-// A PNG picture of the program's own resources. Qt, left to guess, opens every image
-// format plugin installed to ask whether it knows the file, which cost the first paint of
-// the main window several milliseconds; these pictures are always PNG.
-QPixmap pngPixmap(const QString &path);
+// A picture of the program's own resources, stored as its pixels (raw_image.h) by the
+// build from the PNG beside the sources. Reading a PNG at start would open every image
+// format plugin installed, each asked whether it knows the file, and decode it, all
+// before the main window's first paint.
+QPixmap rawPixmap(const QString &path);
