@@ -121,11 +121,14 @@ private slots:
         m_bibles.reset();
     }
 
-    void theBiblesStartLoadingAfterTheEditorOpens()
+    // The Bibles take tens of megabytes once loaded, so an editor that is only used to
+    // sort, add or delete never loads them: they load at the first fill.
+    void theBiblesLoadOnlyForAFill()
     {
         open();
+        // Longer than any timer the opening starts.
+        QTest::qWait(300);
         QCOMPARE(m_bibles->preloads, 0);
-        QTRY_COMPARE(m_bibles->preloads, 1);
         QCOMPARE(m_bibles->lookups, 0);
     }
 

@@ -36,8 +36,6 @@ namespace {
 const QColor kLightGrey = QColor(224, 224, 224);
 const QColor kBlue = QColor(0, 0, 255);
 
-constexpr int kBiblePreloadDelayMs = 100;
-
 constexpr std::array<int, VerseGridModel::ColumnCount> kColumnTwips = {800, 375, 375, 5900, 900};
 
 // Shows the busy pointer over the editor for as long as an action runs, whichever way
@@ -278,12 +276,6 @@ void Editor::Form_Load()
     forms().show(FormId::Editor);
     Timer1_Timer();
     ShowCurrentRecord();
-    // The Bibles start loading once the window has had time to draw itself, so the load
-    // takes nothing from the opening; a fill asked for sooner waits for it.
-    QTimer::singleShot(kBiblePreloadDelayMs, this, [this] {
-        if (BibleLibrary *bibles = host().bibleLibrary())
-            bibles->preload();
-    });
 }
 
 bool Editor::eventFilter(QObject *watched, QEvent *event)
