@@ -164,7 +164,6 @@ private slots:
         QTemporaryDir empty;
         QVERIFY(empty.isValid());
         SwordLibrary library(empty.path());
-        library.preload();
         QVERIFY(library.bibles().isEmpty());
         QCOMPARE(library.verseText(kKingJames, QStringLiteral("John"), 3, 16), none());
         QCOMPARE(chosenBible(library.bibles()), QString());
@@ -175,7 +174,6 @@ private slots:
     void theModuleGivesTheLibrarysBibles()
     {
         ModuleBibleLibrary module(QStringLiteral(BIBLE_MODULE));
-        module.preload();
         QCOMPARE(module.bibles(), m_system.bibles());
         QCOMPARE(module.verseText(kKingJames, QStringLiteral("John"), 3, 16),
                  m_system.verseText(kKingJames, QStringLiteral("John"), 3, 16));
@@ -183,13 +181,6 @@ private slots:
         ModuleBibleLibrary missing(QStringLiteral(BIBLE_MODULE) + QStringLiteral(".missing"));
         QVERIFY(missing.bibles().isEmpty());
         QCOMPARE(missing.verseText(kKingJames, QStringLiteral("John"), 3, 16), none());
-    }
-
-    void aLibraryGoneBeforeItsLoadEndsWaitsForIt()
-    {
-        auto library = std::make_unique<SwordLibrary>();
-        library->preload();
-        library.reset();
     }
 
     void theChoiceDefaultsToKingJamesThenEnglishThenFirst_data()

@@ -21,7 +21,6 @@ namespace {
 // Installed Bibles as a test sets them up: a list, and the verses each one holds.
 class FakeBibleLibrary final : public BibleLibrary {
 public:
-    void preload() override { ++preloads; }
     QList<BibleInfo> bibles() override
     {
         ++lookups;
@@ -38,7 +37,6 @@ public:
 
     QList<BibleInfo> installed;
     std::map<std::tuple<QString, QString, int, int>, QString> verses;
-    int preloads = 0;
     int lookups = 0;
 };
 
@@ -128,7 +126,6 @@ private slots:
         open();
         // Longer than any timer the opening starts.
         QTest::qWait(300);
-        QCOMPARE(m_bibles->preloads, 0);
         QCOMPARE(m_bibles->lookups, 0);
     }
 

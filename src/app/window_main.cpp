@@ -35,7 +35,8 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     StoreState store;
-    // The Bibles load at their first use, or in the background once the editor is open.
+    // The Bibles load from their module at the first fill: loaded, they hold tens of
+    // megabytes that an editor used only to sort, add or delete never needs.
     ModuleBibleLibrary bibles(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kBibleModuleName));
     QtHost host(&bibles);
     FormRegistry forms(host, store, [](int status) { QCoreApplication::exit(status); });

@@ -25,9 +25,6 @@ class BibleLibrary {
 public:
     virtual ~BibleLibrary() = default;
 
-    // Starts getting ready in the background, so the first lookup need not wait for it;
-    // returns at once.
-    virtual void preload() {}
     // Every installed Bible, in the library's order; empty when none is installed.
     virtual QList<BibleInfo> bibles() = 0;
     // The verse as a reader would copy it (see readerText), or nothing when the Bible is

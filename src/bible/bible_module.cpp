@@ -6,9 +6,9 @@
 
 namespace {
 
-// The library the module makes, told to get ready in the background when `preload`;
-// nothing when the module cannot be loaded, which is told once on the terminal.
-std::unique_ptr<BibleLibrary> loadModule(const QString &modulePath, bool preload)
+// The library the module makes; nothing when the module cannot be loaded, which is told
+// once on the terminal.
+std::unique_ptr<BibleLibrary> loadModule(const QString &modulePath)
 {
     // The module stays loaded to the end: the library it made runs its code.
     QLibrary module(modulePath);
@@ -17,10 +17,7 @@ std::unique_ptr<BibleLibrary> loadModule(const QString &modulePath, bool preload
         std::fprintf(stderr, "morningquill: cannot load the Bibles: %s\n", qPrintable(module.errorString()));
         return nullptr;
     }
-    std::unique_ptr<BibleLibrary> library(make());
-    if (preload)
-        library->preload();
-    return library;
+    return std::unique_ptr<BibleLibrary>(make());
 }
 
 } // namespace
@@ -30,20 +27,12 @@ ModuleBibleLibrary::ModuleBibleLibrary(QString modulePath)
 {
 }
 
-// A load still running on its thread is waited for by the future's end.
 ModuleBibleLibrary::~ModuleBibleLibrary() = default;
-
-void ModuleBibleLibrary::preload()
-{
-    if (m_loaded || m_loading.valid())
-        return;
-    m_loading = std::async(std::launch::async, [path = m_modulePath] { return loadModule(path, true); });
-}
 
 BibleLibrary *ModuleBibleLibrary::library()
 {
     if (!m_loaded) {
-        m_library = m_loading.valid() ? m_loading.get() : loadModule(m_modulePath, false);
+        m_library = loadModule(m_modulePath);
         m_loaded = true;
     }
     return m_library.get();

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <future>
 #include <memory>
 
 // The entry of the Bible module: makes the desktop's Bibles (the SWORD library's) for the
@@ -16,9 +15,8 @@ inline constexpr const char *kNewBibleLibrarySymbol = "morningquillNewBibleLibra
 // The desktop's Bibles, reached through the module that links the SWORD library. That
 // library and what it links in turn (a web client, TLS, Kerberos, a search engine) take
 // longer to load than the whole main window takes to build, and only the editor's verse
-// fill needs them, so the module loads at the first need, or on a thread of its own from
-// preload(). Without the module there are no Bibles, as on a desktop without any
-// installed. Every other call belongs to one thread.
+// fill needs them, so the module loads at the first need. Without the module there are no
+// Bibles, as on a desktop without any installed.
 class ModuleBibleLibrary final : public BibleLibrary {
 public:
     // `modulePath` is the module's file, with or without its ".so".
@@ -27,7 +25,6 @@ public:
     ModuleBibleLibrary(const ModuleBibleLibrary &) = delete;
     ModuleBibleLibrary &operator=(const ModuleBibleLibrary &) = delete;
 
-    void preload() override;
     QList<BibleInfo> bibles() override;
     std::optional<QString> verseText(const QString &bibleName, const QString &book, int chapter,
                                      int verse) override;
@@ -36,7 +33,6 @@ private:
     BibleLibrary *library();
 
     QString m_modulePath;
-    std::future<std::unique_ptr<BibleLibrary>> m_loading;
     std::unique_ptr<BibleLibrary> m_library;
     bool m_loaded = false;
 };

@@ -76,20 +76,12 @@ SwordLibrary::SwordLibrary(std::optional<QString> modulePath)
 {
 }
 
-// A load still running on its thread is waited for by the future's end.
 SwordLibrary::~SwordLibrary() = default;
-
-void SwordLibrary::preload()
-{
-    if (m_loaded || m_loading.valid())
-        return;
-    m_loading = std::async(std::launch::async, [path = m_modulePath] { return load(path); });
-}
 
 SwordLibrary::Loaded &SwordLibrary::loaded()
 {
     if (!m_loaded)
-        m_loaded = m_loading.valid() ? m_loading.get() : load(m_modulePath);
+        m_loaded = load(m_modulePath);
     return *m_loaded;
 }
 
