@@ -7,6 +7,8 @@ cells.
 
 The screenshots are kept in build/screenshots as *-desktop-font.png."""
 
+import time
+
 from desktop_session import (CONTROLS, Program, Xvfb, check, dark, install, main, record_bytes,
                              screenshot_dir, take_screenshot, text_fits, wait_for_screenshot,
                              wait_until_drawn)
@@ -37,21 +39,41 @@ BackgroundNormal=255,128,0
 """
 
 
+def settled(xvfb, window, name, path, first):
+    """A window's picture once it has stopped changing: focus and its ring, and late paints,
+    arrive a moment after the window is drawn, so two pictures a little apart must agree
+    outside what changes by itself (the clocks, a blinking cursor)."""
+    deadline = time.monotonic() + 20
+    image = first
+    while True:
+        time.sleep(0.3)
+        again = take_screenshot(xvfb, window, path)
+        if (again.width, again.height) == (image.width, image.height) and all(
+                left_out(name, x, y) or colour == again.pixel(x, y)
+                for x, y, colour in image.region(0, 0, image.width, image.height)):
+            return again
+        check(time.monotonic() < deadline, f"{name}: the window kept changing for 20 seconds; see {path}")
+        image = again
+
+
 def shots(args, launcher, scratch, name, **env):
     images = {}
     folder = screenshot_dir(args)
     with Xvfb() as xvfb, Program(xvfb, [launcher], cwd=scratch, **env) as program:
         window = program.wait_for_window()
-        images["main"] = wait_until_drawn(xvfb, window, folder / f"main-window{name}.png")
+        path = folder / f"main-window{name}.png"
+        images["main"] = settled(xvfb, window, "main", path, wait_until_drawn(xvfb, window, path))
         program.click(window, CONTROLS["frmAbout"])
         about = program.wait_for_window(HELP_CAPTION)
-        images["help"] = take_screenshot(xvfb, about, folder / f"help{name}.png")
+        path = folder / f"help{name}.png"
+        images["help"] = settled(xvfb, about, "help", path, take_screenshot(xvfb, about, path))
         program.press(about, "Return")
         window = program.wait_for_window()
         program.click(window, CONTROLS["GotoEdit"])
         editor = program.wait_for_window(EDITOR_CAPTION)
-        images["editor"] = wait_for_screenshot(xvfb, editor, folder / f"editor{name}.png",
-                                               clock_drawn(1), "the editor's clock")
+        path = folder / f"editor{name}.png"
+        images["editor"] = settled(xvfb, editor, "editor", path,
+                                   wait_for_screenshot(xvfb, editor, path, clock_drawn(1), "the editor's clock"))
     return images
 
 
