@@ -376,6 +376,24 @@ def wait_for_screenshot(xvfb, window, path, ready, waited_for, timeout=20):
         time.sleep(0.2)
 
 
+def settled_screenshot(xvfb, window, path, first=None, ignore=lambda x, y: False, timeout=20):
+    """A window's picture once it has stopped changing: its first paint, the focus and its
+    ring arrive a moment after the window is mapped, so two pictures a little apart must
+    agree outside what changes by itself (`ignore`: the clocks, a blinking cursor)."""
+    deadline = time.monotonic() + timeout
+    image = first if first is not None else take_screenshot(xvfb, window, path)
+    while True:
+        time.sleep(0.3)
+        again = take_screenshot(xvfb, window, path)
+        if (again.width, again.height) == (image.width, image.height) and all(
+                ignore(x, y) or colour == again.pixel(x, y)
+                for x, y, colour in image.region(0, 0, image.width, image.height)):
+            return again
+        if time.monotonic() > deadline:
+            raise Failure(f"the window kept changing for {timeout} seconds; see {path}")
+        image = again
+
+
 def wait_until_drawn(xvfb, window, path, scale=1, timeout=20):
     """Screenshots the main window until the banner carries the date, which the load
     writes last, so a picture does not show the design captions."""

@@ -7,10 +7,8 @@ cells.
 
 The screenshots are kept in build/screenshots as *-desktop-font.png."""
 
-import time
-
 from desktop_session import (CONTROLS, Program, Xvfb, check, dark, install, main, record_bytes,
-                             screenshot_dir, take_screenshot, text_fits, wait_for_screenshot,
+                             screenshot_dir, settled_screenshot, text_fits, wait_for_screenshot,
                              wait_until_drawn)
 from test_editor_window import EDITOR, EDITOR_CAPTION, clock_drawn
 
@@ -39,46 +37,34 @@ BackgroundNormal=255,128,0
 """
 
 
-def settled(xvfb, window, name, path, first):
-    """A window's picture once it has stopped changing: focus and its ring, and late paints,
-    arrive a moment after the window is drawn, so two pictures a little apart must agree
-    outside what changes by itself (the clocks, a blinking cursor)."""
-    deadline = time.monotonic() + 20
-    image = first
-    while True:
-        time.sleep(0.3)
-        again = take_screenshot(xvfb, window, path)
-        if (again.width, again.height) == (image.width, image.height) and all(
-                left_out(name, x, y) or colour == again.pixel(x, y)
-                for x, y, colour in image.region(0, 0, image.width, image.height)):
-            return again
-        check(time.monotonic() < deadline, f"{name}: the window kept changing for 20 seconds; see {path}")
-        image = again
-
-
 def shots(args, launcher, scratch, name, **env):
     images = {}
     folder = screenshot_dir(args)
     with Xvfb() as xvfb, Program(xvfb, [launcher], cwd=scratch, **env) as program:
         window = program.wait_for_window()
         path = folder / f"main-window{name}.png"
-        images["main"] = settled(xvfb, window, "main", path, wait_until_drawn(xvfb, window, path))
+        images["main"] = settled_screenshot(xvfb, window, path, wait_until_drawn(xvfb, window, path), ignore("main"))
         program.click(window, CONTROLS["frmAbout"])
         about = program.wait_for_window(HELP_CAPTION)
         path = folder / f"help{name}.png"
-        images["help"] = settled(xvfb, about, "help", path, take_screenshot(xvfb, about, path))
+        images["help"] = settled_screenshot(xvfb, about, path, ignore=ignore("help"))
         program.press(about, "Return")
         window = program.wait_for_window()
         program.click(window, CONTROLS["GotoEdit"])
         editor = program.wait_for_window(EDITOR_CAPTION)
         path = folder / f"editor{name}.png"
-        images["editor"] = settled(xvfb, editor, "editor", path,
-                                   wait_for_screenshot(xvfb, editor, path, clock_drawn(1), "the editor's clock"))
+        images["editor"] = settled_screenshot(
+            xvfb, editor, path, wait_for_screenshot(xvfb, editor, path, clock_drawn(1), "the editor's clock"),
+            ignore("editor"))
     return images
 
 
 def left_out(window, x, y):
     return any(l <= x < l + w and t <= y < t + h for l, t, w, h in LEFT_OUT[window])
+
+
+def ignore(window):
+    return lambda x, y: left_out(window, x, y)
 
 
 def test(args, scratch):

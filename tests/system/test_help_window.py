@@ -13,7 +13,7 @@ where the program would otherwise run on with nothing on screen or end.
 The screenshots are kept as build/screenshots/help.png (scale 1) and help-scale2.png."""
 
 from desktop_session import (CAPTION, CONTROLS, EDITOR_CAPTION, HELP_CAPTION, Program, Xvfb, check,
-                             dark, install, main, scaled, screenshot_dir, take_screenshot, text_fits,
+                             dark, install, main, scaled, screenshot_dir, settled_screenshot, text_fits,
                              wait_until_drawn)
 
 # The editor's Help in pixels at scale 1.
@@ -49,7 +49,7 @@ def test(args, scratch):
         # EXIT, Edit, the artwork, then Help.
         press_all(program, window, ["Tab", "Tab", "Tab", "Return"])
         about = program.wait_for_window(HELP_CAPTION)
-        image = take_screenshot(xvfb, about, screenshot_dir(args) / "help.png")
+        image = settled_screenshot(xvfb, about, screenshot_dir(args) / "help.png")
         check_window(xvfb, about, image, 1, "help.png")
         program.press(about, "Escape")
         program.wait_for_window_gone(HELP_CAPTION)
@@ -74,7 +74,7 @@ def test(args, scratch):
         wait_until_drawn(xvfb, window, scratch / "main.png", scale=2)
         program.click(window, scaled(CONTROLS["frmAbout"], 2))
         about = program.wait_for_window(HELP_CAPTION)
-        image = take_screenshot(xvfb, about, screenshot_dir(args) / "help-scale2.png")
+        image = settled_screenshot(xvfb, about, screenshot_dir(args) / "help-scale2.png")
         check_window(xvfb, about, image, 2, "help-scale2.png")
         program.press(about, "Return")
         program.wait_for_window_gone(HELP_CAPTION)
