@@ -62,18 +62,18 @@ bool writeAllGathered(int fd, std::span<const iovec> pieces)
         std::copy_n(pieces.begin(), taken, batch.begin());
         pieces = pieces.subspan(taken);
         std::span<iovec> left(batch.data(), taken);
+        std::size_t length = 0;
+        for (const iovec &piece : left)
+            length += piece.iov_len;
         dropWritten(left, 0);
-        while (!left.empty()) {
+        const bool written = writeLoop(length, [&](std::size_t) {
             const ssize_t n = ::writev(fd, left.data(), static_cast<int>(left.size()));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                if (n == 0)
-                    errno = ENOSPC;
-                return false;
-            }
-            dropWritten(left, static_cast<std::size_t>(n));
-        }
+            if (n > 0)
+                dropWritten(left, static_cast<std::size_t>(n));
+            return n;
+        });
+        if (!written)
+            return false;
     }
     return true;
 }
@@ -156,6 +156,16 @@ MaybeError AtomicFileWriter::fail(StoreError error)
     discard();
     m_error = std::move(error);
     return m_error;
+}
+
+// The error that ended the writer before, or that there is no file to write.
+MaybeError AtomicFileWriter::ready()
+{
+    if (m_error)
+        return m_error;
+    if (m_fd < 0)
+        return fail(StoreError{kWriteAction, m_path, QStringLiteral("the file was not opened")});
+    return std::nullopt;
 }
 
 void AtomicFileWriter::keepOwnerAndMode(int oldUid, int oldGid, unsigned oldMode)
@@ -244,10 +254,8 @@ MaybeError AtomicFileWriter::flushBuffer()
 
 MaybeError AtomicFileWriter::write(const char *bytes, qint64 length)
 {
-    if (m_error)
-        return m_error;
-    if (m_fd < 0)
-        return fail(StoreError{kWriteAction, m_path, QStringLiteral("the file was not opened")});
+    if (MaybeError error = ready())
+        return error;
     if (m_buffer.size() + length <= kBufferBytes) {
         m_buffer.append(bytes, static_cast<qsizetype>(length));
         return std::nullopt;
@@ -265,10 +273,8 @@ MaybeError AtomicFileWriter::write(const char *bytes, qint64 length)
 
 MaybeError AtomicFileWriter::write(std::span<const iovec> pieces)
 {
-    if (m_error)
-        return m_error;
-    if (m_fd < 0)
-        return fail(StoreError{kWriteAction, m_path, QStringLiteral("the file was not opened")});
+    if (MaybeError error = ready())
+        return error;
     if (MaybeError error = flushBuffer())
         return error;
     if (!writeAllGathered(m_fd, pieces))
@@ -278,10 +284,8 @@ MaybeError AtomicFileWriter::write(std::span<const iovec> pieces)
 
 MaybeError AtomicFileWriter::commit()
 {
-    if (m_error)
-        return m_error;
-    if (m_fd < 0)
-        return fail(StoreError{kWriteAction, m_path, QStringLiteral("the file was not opened")});
+    if (MaybeError error = ready())
+        return error;
 
     if (MaybeError error = flushBuffer())
         return error;

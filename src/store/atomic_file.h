@@ -97,6 +97,7 @@ public:
 
 private:
     MaybeError fail(StoreError error);
+    MaybeError ready();
     MaybeError flushBuffer();
     void discard();
     void keepOwnerAndMode(int oldUid, int oldGid, unsigned oldMode);
