@@ -58,7 +58,15 @@ def test(args, scratch):
     check(outcome["notifications"][0]["body"] == "do justly, & love <mercy>",
           f"a service without markup got {outcome['notifications']}")
 
-    done = run(["dbus-run-session", "--", launcher, "--notify"], env=no_display(), expect=1)
+    # A notification daemon installed on the machine (dunst, say) would be started by the
+    # bus on the first request, so this bus is given no folder of services to start.
+    bare_bus = scratch / "bare-session.conf"
+    bare_bus.write_text(
+        "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+        "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+    done = run(["dbus-run-session", f"--config-file={bare_bus}", "--", launcher, "--notify"],
+               env=no_display(), expect=1)
     # The private bus daemon may say things of its own on the same stream.
     lines = [line for line in done.stderr.strip().splitlines() if not line.startswith("dbus-daemon")]
     check(len(lines) == 1 and lines[0].startswith("morningquill: "),
