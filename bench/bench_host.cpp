@@ -11,10 +11,10 @@ BenchHost::BenchHost(const QString &folder)
 {
 }
 
-int BenchHost::messageBox(const QString &prompt, int, const QString &)
+MessageAnswer BenchHost::messageBox(const QString &prompt, MessageButtons, const QString &)
 {
     messages.append(prompt);
-    return Ok;
+    return MessageAnswer::Ok;
 }
 
 QDateTime BenchHost::now()

@@ -13,10 +13,10 @@ class BenchHost final : public Host {
 public:
     explicit BenchHost(const QString &folder);
 
-    int messageBox(const QString &prompt, int buttons, const QString &title) override;
+    MessageAnswer messageBox(const QString &prompt, MessageButtons buttons, const QString &title) override;
     QDateTime now() override;
-    void randomize() override {}
-    float rnd() override { return 0.5f; }
+    void seedRandomFromClock() override {}
+    float randomFraction() override { return 0.5f; }
     void playSound(const QString &) override {}
     void setBusy(QWidget *, bool) override {}
     QString programFolder() override { return m_folder; }

@@ -33,13 +33,13 @@ public:
         , m_bibles(bibles)
     {
     }
-    int messageBox(const QString &prompt, int buttons, const QString &title) override
+    MessageAnswer messageBox(const QString &prompt, MessageButtons buttons, const QString &title) override
     {
         return m_host.messageBox(prompt, buttons, title);
     }
     QDateTime now() override { return m_host.now(); }
-    void randomize() override {}
-    float rnd() override { return m_host.rnd(); }
+    void seedRandomFromClock() override {}
+    float randomFraction() override { return m_host.randomFraction(); }
     void playSound(const QString &) override {}
     void setBusy(QWidget *, bool) override {}
     QString programFolder() override { return m_host.programFolder(); }
@@ -213,7 +213,7 @@ BenchCase bibleOpenCase()
 {
     BenchCase c;
     c.key = "bible-open";
-    c.title = "Editor load with the SWORD Bibles not yet loaded (made, count, FillGrid, shown, painted)";
+    c.title = "Editor load with the SWORD Bibles not yet loaded (made, count, fillGrid, shown, painted)";
     c.referenceTitle = "the same editor load with no Bible library";
     c.ours = [](benchmark::State &state, const VerseList &list) { openWork(state, list, true); };
     c.reference = [](benchmark::State &state, const VerseList &list) { openWork(state, list, false); };

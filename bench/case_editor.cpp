@@ -116,7 +116,7 @@ void editorLoadWork(benchmark::State &state, const VerseList &list)
         state.PauseTiming();
         run.forms = std::make_unique<FormRegistry>(run.host, run.store, [](int) {});
         state.ResumeTiming();
-        // The window is made, loaded (count, FillGrid), shown and painted.
+        // The window is made, loaded (count, fillGrid), shown and painted.
         const bool opened = run.openEditor(state);
         state.PauseTiming();
         const bool full = opened && run.store.RecordCount == list.records && nothingReported(state, run.host);
@@ -190,7 +190,7 @@ BenchCase editorLoadCase()
 {
     BenchCase c;
     c.key = "editor";
-    c.title = "Editor load through the real widgets, offscreen (made, count, FillGrid, shown, painted)";
+    c.title = "Editor load through the real widgets, offscreen (made, count, fillGrid, shown, painted)";
     c.referenceTitle = "the start-up store work at the same size";
     c.ours = editorLoadWork;
     c.reference = startUpStoreWork;
@@ -204,7 +204,7 @@ BenchCase addRecordCase()
     BenchCase c;
     c.key = "add";
     c.title = "Add clicked in the open editor with a new record typed, until the grid is painted again";
-    c.referenceTitle = "SortFile at the same size";
+    c.referenceTitle = "sortList at the same size";
     c.ours = [](benchmark::State &state, const VerseList &list) { editorActionWork(state, list, Action::Add); };
     c.reference = sortFileWork;
     c.bars = {{32767, 2.5}};
@@ -216,7 +216,7 @@ BenchCase deleteRecordCase()
     BenchCase c;
     c.key = "delete";
     c.title = "Delete clicked in the open editor on a record in the middle, until the grid is painted again";
-    c.referenceTitle = "SortFile at the same size";
+    c.referenceTitle = "sortList at the same size";
     c.ours = [](benchmark::State &state, const VerseList &list) { editorActionWork(state, list, Action::Delete); };
     c.reference = sortFileWork;
     c.bars = {{32767, 2.5}};

@@ -39,7 +39,7 @@ void printListWork(benchmark::State &state, const VerseList &list)
     const QString pdf = QDir(list.folder).filePath(QStringLiteral("Pellan.pdf"));
     for (auto _ : state) {
         // What the editor's Print button does on a machine without a printer.
-        PrintVerseList(host, store);
+        printVerseList(host, store);
         state.PauseTiming();
         const bool saved = host.messages.size() == 1 && host.messages.first().contains(QStringLiteral("PDF"));
         host.messages.clear();
@@ -69,7 +69,7 @@ BenchCase printListCase()
 {
     BenchCase c;
     c.key = "print";
-    c.title = "PrintVerseList into a PDF file (no printer), the message included";
+    c.title = "printVerseList into a PDF file (no printer), the message included";
     c.ours = printListWork;
     c.sizes = {299};
     c.note = pagesPerSecond;

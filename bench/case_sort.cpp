@@ -130,7 +130,7 @@ MaybeError selectionSort(StoreState &store)
         for (qint32 i = 1; i <= n; ++i) {
             if (MaybeError error = store.Files.read(store.FileNo, i, record))
                 return error;
-            const QString key = byBook ? record.Book.text() : record.Topic.text();
+            const QString key = byBook ? record.book.text() : record.topic.text();
             if (key <= minKey) {
                 minKey = key;
                 minIndex = i;
@@ -141,9 +141,9 @@ MaybeError selectionSort(StoreState &store)
         if (MaybeError error = store.Files.write(*scratchNo, outIndex, record))
             return error;
         if (byBook)
-            record.Book.assign(QStringLiteral("zzz"));
+            record.book.assign(QStringLiteral("zzz"));
         else
-            record.Topic.assign(QStringLiteral("zzz"));
+            record.topic.assign(QStringLiteral("zzz"));
         if (MaybeError error = store.Files.write(store.FileNo, minIndex, record))
             return error;
     }
@@ -205,14 +205,14 @@ std::string speedUp(const RowFigures &figures)
 void sortFileWork(benchmark::State &state, const VerseList &list)
 {
     rebuildLoop(state, list, QStringLiteral("sort"),
-                [&](StoreState &store) { return check(state, SortFile(store)); });
+                [&](StoreState &store) { return check(state, sortList(store)); });
 }
 
 BenchCase sortFileCase()
 {
     BenchCase c;
     c.key = "sortfile";
-    c.title = "SortFile by topic (read, sort, write Tmp.Tmp, replace the data file)";
+    c.title = "sortList by topic (read, sort, write Tmp.Tmp, replace the data file)";
     c.referenceTitle = "the I/O floor: read the file once, write Tmp.Tmp and the new data file with the same "
                        "syncs and rename";
     c.ours = sortFileWork;
@@ -225,7 +225,7 @@ BenchCase selectionSortCase()
 {
     BenchCase c;
     c.key = "sort-speedup";
-    c.title = "SortFile by topic";
+    c.title = "sortList by topic";
     c.referenceTitle = "the first selection sort: a pass over the file per record, marks written into it, "
                        "then deleted and rebuilt";
     c.ours = sortFileWork;

@@ -23,7 +23,7 @@ void startUpStoreWork(benchmark::State &state, const VerseList &list);
 // One buffered sequential read of the whole data file: the floor for anything that has to
 // look at every record.
 void bufferedSequentialRead(benchmark::State &state, const VerseList &list);
-// SortFile on a copy of the list, put back between timings.
+// sortList on a copy of the list, put back between timings.
 void sortFileWork(benchmark::State &state, const VerseList &list);
 // The I/O floor of any rebuild, once, in the current folder: "Pellan.Dat" read into a
 // buffer of its own, written over the start of "Tmp.Tmp" and as a new file synced and

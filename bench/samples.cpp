@@ -180,9 +180,9 @@ int plainTableSample()
         const auto *stored = reinterpret_cast<const uchar *>(records.constData()) + row * VerseRecord::Size;
         const VerseRecord record = VerseRecord::decode(std::span<const uchar, VerseRecord::Size>(stored, VerseRecord::Size));
         const QString cells[VerseGridModel::ColumnCount] = {
-            fixedtext::shownText(record.Book.trimmed()), QString::number(record.Chapter),
-            QString::number(record.Verse), fixedtext::shownText(record.Text.trimmed()),
-            fixedtext::shownText(record.Topic.trimmed())};
+            fixedtext::shownText(record.book.trimmed()), QString::number(record.chapter),
+            QString::number(record.verse), fixedtext::shownText(record.text.trimmed()),
+            fixedtext::shownText(record.topic.trimmed())};
         for (int column = 0; column < VerseGridModel::ColumnCount; ++column)
             model.setItem(row, column, new QStandardItem(cells[column]));
     }

@@ -163,12 +163,12 @@ QByteArray generateVerseList(qint32 records)
     for (qint32 n = 0; n < records; ++n) {
         const Book &book = kBooks[static_cast<std::size_t>(random.below(kBooks.size()))];
         VerseRecord record;
-        record.Book.assign(QString::fromLatin1(book.name.data(), static_cast<qsizetype>(book.name.size())));
-        record.Chapter = static_cast<qint16>(random.between(1, book.chapters));
-        record.Verse = static_cast<qint16>(random.between(1, 40));
-        record.Text.assign(verseText(random));
+        record.book.assign(QString::fromLatin1(book.name.data(), static_cast<qsizetype>(book.name.size())));
+        record.chapter = static_cast<qint16>(random.between(1, book.chapters));
+        record.verse = static_cast<qint16>(random.between(1, 40));
+        record.text.assign(verseText(random));
         const std::string_view topic = kTopics[static_cast<std::size_t>(random.below(kTopics.size()))];
-        record.Topic.assign(QString::fromLatin1(topic.data(), static_cast<qsizetype>(topic.size())));
+        record.topic.assign(QString::fromLatin1(topic.data(), static_cast<qsizetype>(topic.size())));
         record.encode(std::span<uchar, VerseRecord::Size>(out, VerseRecord::Size));
         out += VerseRecord::Size;
     }

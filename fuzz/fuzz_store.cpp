@@ -369,7 +369,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             state.RecordCount = modelCount;
             const MaybeError error = underLimit(limit, [&]() -> MaybeError {
                 if (op == Sort)
-                    return SortFile(state, edit);
+                    return sortList(state, edit);
                 if (op == Add)
                     return addRecord(state, toRecord(added), edit);
                 return deleteRecord(state, deleted);

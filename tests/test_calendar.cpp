@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(m_app->child<QPlainTextEdit>(FormId::Calendar, "txtcalendar")->toPlainText(), text);
         QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Topic")->text(), topic);
         QCOMPARE(m_app->store.RecordCount, records);
-        QCOMPARE(m_app->host.randomizeCalls, 1);
+        QCOMPARE(m_app->host.seedCalls, 1);
     }
 
     void startUpShowsDateClockCreditsAndPlaysTheSoundOnScreen()

@@ -389,15 +389,15 @@ QList<VerseRecord> everyByteRecords()
     QList<VerseRecord> records;
     for (int first = 0; first < 256; first += 15) {
         VerseRecord record;
-        record.HiddenNo = static_cast<qint16>(first * 128 - 32768 + (first == 255 ? 32767 - 255 * 128 + 32768 : 0));
-        record.Chapter = static_cast<qint16>(first - 128);
-        record.Verse = static_cast<qint16>(-first);
-        for (std::size_t i = 0; i < record.Book.Width; ++i)
-            record.Book.bytes()[i] = static_cast<uchar>(first + i);
-        for (std::size_t i = 0; i < record.Text.Width; ++i)
-            record.Text.bytes()[i] = static_cast<uchar>((first * 7 + i) % 256);
-        for (std::size_t i = 0; i < record.Topic.Width; ++i)
-            record.Topic.bytes()[i] = static_cast<uchar>((first + 3 * i) % 256);
+        record.hiddenNo = static_cast<qint16>(first * 128 - 32768 + (first == 255 ? 32767 - 255 * 128 + 32768 : 0));
+        record.chapter = static_cast<qint16>(first - 128);
+        record.verse = static_cast<qint16>(-first);
+        for (std::size_t i = 0; i < record.book.Width; ++i)
+            record.book.bytes()[i] = static_cast<uchar>(first + i);
+        for (std::size_t i = 0; i < record.text.Width; ++i)
+            record.text.bytes()[i] = static_cast<uchar>((first * 7 + i) % 256);
+        for (std::size_t i = 0; i < record.topic.Width; ++i)
+            record.topic.bytes()[i] = static_cast<uchar>((first + 3 * i) % 256);
         records << record;
     }
     records << makeRecord(QStringLiteral("  Job"), 1, 1, QStringLiteral("\"quoted\", and\r\nbroken\nlines\r"),
@@ -434,7 +434,7 @@ void TestCommandLine::exportThenImportGivesBackEveryByte()
         QVERIFY(QDir::setCurrent(sorted.dir.path()));
         StoreState state;
         QCOMPARE(openDataFile(state), std::nullopt);
-        QCOMPARE(SortFile(state), std::nullopt);
+        QCOMPARE(sortList(state), std::nullopt);
         state.Files.closeAll();
         QDir::setCurrent(current);
     }

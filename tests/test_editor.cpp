@@ -34,7 +34,7 @@ QList<VerseRecord> records(int count)
     for (int i = 0; i < count; ++i) {
         VerseRecord r = base.at(i % base.size());
         if (i >= base.size())
-            r.Verse = static_cast<qint16>(100 + i);
+            r.verse = static_cast<qint16>(100 + i);
         list.append(r);
     }
     return list;
@@ -84,7 +84,7 @@ private:
     {
         QStringList topics;
         for (const VerseRecord &r : readRecords(m_app->dataPath()))
-            topics.append(r.Topic.trimmed());
+            topics.append(r.topic.trimmed());
         return topics;
     }
     QStringList gridTopics(int rows) const
@@ -121,7 +121,7 @@ private slots:
     {
         open(records(5));
 
-        QCOMPARE(editor()->CurrentNo(), 6);
+        QCOMPARE(editor()->currentRecordNo(), 6);
         QCOMPARE(m_app->store.RecordCount, 5);
         for (int column = 0; column < 5; ++column) {
             QCOMPARE(cell(0, column), QString());
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList{message});
         if (!message.isEmpty())
             QCOMPARE(m_app->host.messages.first().title, QStringLiteral("Orvane"));
-        QCOMPARE(editor()->CurrentNo(), currentNo);
+        QCOMPARE(editor()->currentRecordNo(), currentNo);
         QCOMPARE(field(Editor::BookField)->text(), book);
         QVERIFY(field(Editor::BookField)->hasFocus());
         // A verse longer than its field shows from its start.
@@ -271,9 +271,9 @@ private slots:
         else
             clickRow(3);
 
-        QCOMPARE(editor()->CurrentNo(), 3);
+        QCOMPARE(editor()->currentRecordNo(), 3);
         QCOMPARE(field(Editor::BookField)->text(), QStringLiteral("John"));
-        QCOMPARE(readRecords(m_app->dataPath()).at(1).Topic.trimmed(), stored);
+        QCOMPARE(readRecords(m_app->dataPath()).at(1).topic.trimmed(), stored);
     }
 
     void bookIsStoredAtItsWidthAndShownTrimmed_data()
@@ -297,7 +297,7 @@ private slots:
         click("Next");
         click("Previous");
 
-        QCOMPARE(readRecords(m_app->dataPath()).at(1).Book.text(), storedBook);
+        QCOMPARE(readRecords(m_app->dataPath()).at(1).book.text(), storedBook);
         QCOMPARE(field(Editor::BookField)->text(), shown);
         QCOMPARE(cell(2, 0), QStringLiteral("Psalms"));
     }
@@ -339,14 +339,14 @@ private slots:
 
         QStringList fileBooks;
         for (const VerseRecord &r : readRecords(m_app->dataPath()))
-            fileBooks.append(r.Book.trimmed());
+            fileBooks.append(r.book.trimmed());
         QCOMPARE(fileBooks, books);
         QStringList rows;
         for (int row = 1; row <= books.size(); ++row)
             rows.append(cell(row, 0));
         QCOMPARE(rows, books);
         QCOMPARE(m_app->store.SortKey, button == u"Sort_Book" ? QStringLiteral("book") : QStringLiteral("topic"));
-        QCOMPARE(editor()->CurrentNo(), int(books.size()) + 1);
+        QCOMPARE(editor()->currentRecordNo(), int(books.size()) + 1);
         QCOMPARE(fieldTexts(), kBlankEntry);
         QVERIFY(m_app->host.messages.isEmpty());
     }
@@ -393,7 +393,7 @@ private slots:
         for (int column = 0; column < 5; ++column)
             QCOMPARE(cell(6, column), QString());
         QCOMPARE(m_app->store.RecordCount, 5);
-        QCOMPARE(editor()->CurrentNo(), 6);
+        QCOMPARE(editor()->currentRecordNo(), 6);
         QCOMPARE(fieldTexts(), kBlankEntry);
         QVERIFY(m_app->host.messages.isEmpty());
     }
@@ -421,9 +421,9 @@ private slots:
 
         QCOMPARE(messages(), QStringList{"Click the verse you want to delete in the list above first."});
         QCOMPARE(m_app->host.messages.first().title, QStringLiteral("Orvane"));
-        QCOMPARE(m_app->host.messages.first().buttons, int(Host::OkOnly));
+        QCOMPARE(m_app->host.messages.first().buttons, MessageButtons::Ok);
         QCOMPARE(readFileBytes(m_app->dataPath()), before);
-        QCOMPARE(editor()->CurrentNo(), count + 1 + nexts);
+        QCOMPARE(editor()->currentRecordNo(), count + 1 + nexts);
         QCOMPARE(fieldTexts(), typed);
         QVERIFY(grid()->hasFocus());
         QCOMPARE(m_app->exitStatus, -1);
@@ -433,17 +433,17 @@ private slots:
     // slot, and the list has only the one record to delete.
     void deletingTheOnlyRecordEndsTheProgram_data()
     {
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<MessageAnswer>("answer");
         QTest::addColumn<bool>("fileKept");
         QTest::addColumn<int>("nexts");
-        QTest::newRow("OK destroys the file") << int(Host::Ok) << false << -1;
-        QTest::newRow("Cancel keeps it") << int(Host::Cancel) << true << -1;
-        QTest::newRow("OK on the entry slot") << int(Host::Ok) << false << 0;
-        QTest::newRow("Cancel past the entry slot") << int(Host::Cancel) << true << 2;
+        QTest::newRow("OK destroys the file") << MessageAnswer::Ok << false << -1;
+        QTest::newRow("Cancel keeps it") << MessageAnswer::Cancel << true << -1;
+        QTest::newRow("OK on the entry slot") << MessageAnswer::Ok << false << 0;
+        QTest::newRow("Cancel past the entry slot") << MessageAnswer::Cancel << true << 2;
     }
     void deletingTheOnlyRecordEndsTheProgram()
     {
-        QFETCH(int, answer);
+        QFETCH(MessageAnswer, answer);
         QFETCH(bool, fileKept);
         QFETCH(int, nexts);
         open(records(1));
@@ -461,7 +461,7 @@ private slots:
         QCOMPARE(message.prompt, QStringLiteral("This is the last record in the file.  Deleting it will DESTROY the "
                                                 "whole file. Record Editor will also be closed. Choose OK to "
                                                 "DESTROY file!"));
-        QCOMPARE(message.buttons, 65);
+        QCOMPARE(message.buttons, MessageButtons::OkCancel);
         QCOMPARE(message.title, QStringLiteral("About to DELETE file!"));
         QCOMPARE(m_app->exitStatus, 0);
         QCOMPARE(QFile::exists(m_app->dataPath()), fileKept);
@@ -480,7 +480,7 @@ private slots:
         QCOMPARE(gridTopics(4), (QStringList{"", "Comfort", "Creation", "Love"}));
         QCOMPARE((QStringList{cell(1, 1), cell(1, 2)}), (QStringList{"0", "0"}));
         QCOMPARE(m_app->store.RecordCount, 4);
-        QCOMPARE(editor()->CurrentNo(), 5);
+        QCOMPARE(editor()->currentRecordNo(), 5);
         QCOMPARE(fieldTexts(), kBlankEntry);
     }
 
@@ -494,7 +494,7 @@ private slots:
         const QList<VerseRecord> file = readRecords(m_app->dataPath());
         QCOMPARE(fileTopics(), (QStringList{"Agape", "Agape", "Comfort", "Creation"}));
         QCOMPARE(file.at(0), file.at(1));
-        QCOMPARE(file.at(0).Book.trimmed(), QStringLiteral("John"));
+        QCOMPARE(file.at(0).book.trimmed(), QStringLiteral("John"));
         QCOMPARE(fieldTexts(), kBlankEntry);
     }
 
@@ -504,7 +504,7 @@ private slots:
         const QList<VerseRecord> file = readRecords(m_app->dataPath());
         QCOMPARE(file, (QList<VerseRecord>{makeRecord("", 0, 0, "", "")}));
         QCOMPARE(m_app->store.RecordCount, 1);
-        QCOMPARE(editor()->CurrentNo(), 2);
+        QCOMPARE(editor()->currentRecordNo(), 2);
         QCOMPARE((QStringList{cell(1, 0), cell(1, 1), cell(1, 2)}), (QStringList{"", "0", "0"}));
         QCOMPARE(fieldTexts(), kBlankEntry);
         QVERIFY(field(Editor::BookField)->hasFocus());
@@ -584,7 +584,7 @@ private slots:
         QCOMPARE(fieldTexts(), typed);
         QVERIFY(field(index)->hasFocus());
         QCOMPARE(field(index)->selectedText(), marked);
-        QCOMPARE(editor()->CurrentNo(), 2);
+        QCOMPARE(editor()->currentRecordNo(), 2);
         QCOMPARE(readFileBytes(m_app->dataPath()), before);
         QCOMPARE(readFileBytes(m_app->host.path("Tmp.Tmp")), scratchBefore);
         QVERIFY(m_app->forms.isLoaded(FormId::Editor));
@@ -608,7 +608,7 @@ private slots:
         type(Editor::ChapterField, text);
         click("Next");
         QVERIFY(m_app->host.messages.isEmpty());
-        QCOMPARE(int(readRecords(m_app->dataPath()).at(1).Chapter), stored);
+        QCOMPARE(int(readRecords(m_app->dataPath()).at(1).chapter), stored);
     }
 
     // Whatever is typed or pasted into a field, Next either stores it by the field's rule or
@@ -685,7 +685,7 @@ private slots:
             QCOMPARE(after, before);
             QCOMPARE(fieldTexts(), typed);
             QVERIFY(field(index)->hasFocus());
-            QCOMPARE(editor()->CurrentNo(), 2);
+            QCOMPARE(editor()->currentRecordNo(), 2);
             return;
         }
         static constexpr int kOffsets[] = {0, 2, 17, 19, 21, 421};
@@ -694,7 +694,7 @@ private slots:
         QCOMPARE(after.mid(at, stored.size()), stored);
         // Only that field changed.
         QCOMPARE(after.left(at) + after.mid(at + stored.size()), before.left(at) + before.mid(at + stored.size()));
-        QCOMPARE(editor()->CurrentNo(), 3);
+        QCOMPARE(editor()->currentRecordNo(), 3);
         QVERIFY(field(Editor::BookField)->hasFocus());
     }
 
@@ -807,7 +807,7 @@ private slots:
         const PrintRecording &job = *m_app->host.printJobs.first();
         QVERIFY(job.finished);
         QVERIFY(job.pageOf(QStringLiteral("Favorite Morningquill")) == 1);
-        QVERIFY(job.pageOf(records(3).at(1).Topic.text()) == 1);
+        QVERIFY(job.pageOf(records(3).at(1).topic.text()) == 1);
         QCOMPARE(job.pageOf(QStringLiteral("Typed, not stored")), 0);
         QCOMPARE(readFileBytes(m_app->dataPath()), before);
         QCOMPARE(field(5)->text(), QStringLiteral("Typed, not stored"));
@@ -828,7 +828,7 @@ private slots:
         QCOMPARE(cell(306, 4), QStringLiteral("Love"));
 
         clickRow(306);
-        QCOMPARE(editor()->CurrentNo(), 306);
+        QCOMPARE(editor()->currentRecordNo(), 306);
         click("DeleteRecord");
         QCOMPARE(m_app->store.RecordCount, 305);
         QCOMPARE(grid()->model()->rowCount(), 306);

@@ -149,11 +149,11 @@ private slots:
         driver().click("AddRecord");
         const QList<VerseRecord> stored = readRecords(m_app->dataPath());
         QCOMPARE(stored.size(), 2);
-        QCOMPARE(stored.last().Book.trimmed(), QStringLiteral("John"));
-        QCOMPARE(stored.last().Chapter, 3);
-        QCOMPARE(stored.last().Verse, 16);
-        QCOMPARE(stored.last().Text.trimmed(), kKjvJohn);
-        QCOMPARE(stored.last().Topic.trimmed(), QStringLiteral("Love"));
+        QCOMPARE(stored.last().book.trimmed(), QStringLiteral("John"));
+        QCOMPARE(stored.last().chapter, 3);
+        QCOMPARE(stored.last().verse, 16);
+        QCOMPARE(stored.last().text.trimmed(), kKjvJohn);
+        QCOMPARE(stored.last().topic.trimmed(), QStringLiteral("Love"));
         QVERIFY(m_app->host.messages.isEmpty());
     }
 
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(textField()->text(), verse);
         QVERIFY(textField()->toolTip().contains(QStringLiteral("first 400 characters")));
         driver().click("AddRecord");
-        QCOMPARE(readRecords(m_app->dataPath()).last().Text.text(), verse.left(400));
+        QCOMPARE(readRecords(m_app->dataPath()).last().text.text(), verse.left(400));
         // A short text takes the remark away again.
         driver().type(Editor::TextField, QStringLiteral("Short"));
         QVERIFY(textField()->toolTip().isEmpty());

@@ -1,6 +1,6 @@
 // Random sequences of what a user does in the editor, played through the real widgets and
 // checked after every step against a reference model written here: a list of records as
-// values plus the editor's CurrentNo, the fields' texts, RecordCount and SortKey, with the
+// values plus the editor's currentRecordNo, the fields' texts, RecordCount and SortKey, with the
 // program's rules spelled out plainly and slowly. The model never calls into the program;
 // it shares only the file layout with it.
 //
@@ -227,7 +227,7 @@ using GridRow = std::array<QString, 5>;
 
 struct Message {
     QString prompt;
-    int buttons = 0;
+    MessageButtons buttons = MessageButtons::Ok;
     QString title;
     friend bool operator==(const Message &, const Message &) = default;
 };
@@ -298,7 +298,8 @@ struct Model {
         file[n - 1] = r;
     }
 
-    void say(const QString &prompt, int buttons = 0, const QString &title = QStringLiteral("Orvane"))
+    void say(const QString &prompt, MessageButtons buttons = MessageButtons::Ok,
+             const QString &title = QStringLiteral("Orvane"))
     {
         messages.append({prompt, buttons, title});
     }
@@ -469,7 +470,7 @@ struct Model {
     void remove(bool okToDestroy)
     {
         if (recordCount == 1) {
-            say(kDeletePrompt, 65, QStringLiteral("About to DELETE file!"));
+            say(kDeletePrompt, MessageButtons::OkCancel, QStringLiteral("About to DELETE file!"));
             if (okToDestroy)
                 fileExists = false;
             window = Window::Ended;
@@ -855,7 +856,7 @@ private:
             log(asks ? QStringLiteral("Delete the only record, answer %1").arg(ok ? "OK" : "Cancel")
                      : QStringLiteral("Delete"));
             ++m_tally[asks ? QStringLiteral("Delete of the only record") : QStringLiteral("Delete")];
-            m_app->host.answers = {ok ? Host::Ok : Host::Cancel};
+            m_app->host.answers = {ok ? MessageAnswer::Ok : MessageAnswer::Cancel};
             click(FormId::Editor, "DeleteRecord");
             m_model.remove(ok);
             if (!asks)
@@ -930,9 +931,9 @@ private:
         if (shownMessages != m_model.messages) {
             QStringList got, want;
             for (const Message &m : shownMessages)
-                got.append(QStringLiteral("\"%1\" (%2, %3)").arg(m.prompt).arg(m.buttons).arg(m.title));
+                got.append(QStringLiteral("\"%1\" (%2, %3)").arg(m.prompt).arg(int(m.buttons)).arg(m.title));
             for (const Message &m : m_model.messages)
-                want.append(QStringLiteral("\"%1\" (%2, %3)").arg(m.prompt).arg(m.buttons).arg(m.title));
+                want.append(QStringLiteral("\"%1\" (%2, %3)").arg(m.prompt).arg(int(m.buttons)).arg(m.title));
             fail(QStringLiteral("messages: got [%1], the model says [%2]").arg(got.join(u", "), want.join(u", ")));
         }
     }
@@ -968,7 +969,7 @@ private:
         expect("exit status", m_app->exitStatus, -1);
         expect("RecordCount", m_app->store.RecordCount, m_model.recordCount);
         expect("SortKey", m_app->store.SortKey, m_model.sortKey);
-        expect("CurrentNo", e->CurrentNo(), m_model.currentNo);
+        expect("currentRecordNo", e->currentRecordNo(), m_model.currentNo);
         for (int i = 0; i < 6; ++i)
             expectText(QStringLiteral("the %1 field").arg(QLatin1String(kFieldNames[i])), field(i)->text(),
                        m_model.fields.at(i));

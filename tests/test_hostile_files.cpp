@@ -608,7 +608,7 @@ private slots:
                    const QString target = app.host.path(QStringLiteral("synced/list.dat"));
                    QCOMPARE(QFileInfo(app.dataPath()).symLinkTarget(), target);
                    VerseRecord edited = threeRecords()[1];
-                   edited.Topic.assign(QStringLiteral("Edited"));
+                   edited.topic.assign(QStringLiteral("Edited"));
                    QCOMPARE(readFileBytes(target), encodeRecords({threeRecords()[0], edited, threeRecords()[2]}));
                    QCOMPARE(QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser),
                             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);

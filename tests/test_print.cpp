@@ -54,7 +54,7 @@ private:
     // Prints the list: its one print job, or null when printing made none or several.
     const PrintRecording *printed()
     {
-        PrintVerseList(*m_host, *m_store);
+        printVerseList(*m_host, *m_store);
         return m_host->printJobs.size() == 1 ? m_host->printJobs.constFirst().get() : nullptr;
     }
 
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(job->paperSize, 1);
         QCOMPARE(job->fontName, QStringLiteral("Arial"));
         QCOMPARE(job->fontSize, 12.0);
-        // The last NewPage is not followed by anything, so it adds no page.
+        // The last newPage() is not followed by anything, so it adds no page.
         QCOMPARE(job->pages, 1);
         QVERIFY(job->finished);
         QCOMPARE(job->rows(1), titleRows());
@@ -305,7 +305,7 @@ private slots:
         QFETCH(QString, rest);
         QFETCH(QString, word);
         QFETCH(QString, restAfter);
-        QCOMPARE(NextWord(rest, QStringLiteral(" ")), word);
+        QCOMPARE(nextWord(rest, QStringLiteral(" ")), word);
         QCOMPARE(rest, restAfter);
     }
 
@@ -327,7 +327,7 @@ private slots:
             m_store->Files.close(m_store->FileNo);
         const QByteArray before = readFileBytes(m_host->path(QStringLiteral("Pellan.Dat")));
 
-        PrintVerseList(*m_host, *m_store);
+        printVerseList(*m_host, *m_store);
 
         QCOMPARE(m_host->messages.size(), 1);
         const QString prompt = m_host->messages.constFirst().prompt;

@@ -77,7 +77,7 @@ private slots:
         useRecords(15);
         const QByteArray data = readFileBytes(m_host->path(QStringLiteral("Pellan.Dat")));
 
-        PrintVerseList(*m_host, *m_store);
+        printVerseList(*m_host, *m_store);
 
         QCOMPARE(m_host->messages.size(), 1);
         QCOMPARE(m_host->messages.constFirst().title, QStringLiteral("Orvane"));
@@ -136,7 +136,7 @@ private slots:
         {
             ObeyFilePermissions obey;
             QVERIFY2(obey.active(), "file permissions cannot be made to bind this process");
-            PrintVerseList(*m_host, *m_store);
+            printVerseList(*m_host, *m_store);
         }
         if (readOnlyFolder)
             QFile::setPermissions(m_host->folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -166,18 +166,18 @@ private slots:
         // Liberation Sans shares Arial's widths, so lines break where the list's original
         // printer broke them: eight Z take 8 x 1251/2048 em, a column 904/2048 em.
         Printer printer(QtPageSurface::toPdf(pdfPath()));
-        printer.PaperSize(1);
-        printer.FontName(QStringLiteral("Arial"));
-        printer.FontSize(12);
-        QCOMPARE(printer.Width(), 12240.0);
-        QVERIFY2(qAbs(printer.TextWidth(QStringLiteral("ZZZZZZZZ")) - 8 * 1251.0 / 2048 * 240) < 2,
-                 qPrintable(QString::number(printer.TextWidth(QStringLiteral("ZZZZZZZZ")))));
-        printer.Print({Tab{2}, "x"}, Printer::KeepLine);
-        QVERIFY2(qAbs(printer.CurrentX() - printer.TextWidth(QStringLiteral("x")) - 904.0 / 2048 * 240) < 2,
-                 qPrintable(QString::number(printer.CurrentX())));
+        printer.setPaperSize(1);
+        printer.setFontName(QStringLiteral("Arial"));
+        printer.setFontSize(12);
+        QCOMPARE(printer.paperWidth(), 12240.0);
+        QVERIFY2(qAbs(printer.textWidth(QStringLiteral("ZZZZZZZZ")) - 8 * 1251.0 / 2048 * 240) < 2,
+                 qPrintable(QString::number(printer.textWidth(QStringLiteral("ZZZZZZZZ")))));
+        printer.print({Tab{2}, "x"}, Printer::KeepLine);
+        QVERIFY2(qAbs(printer.x() - printer.textWidth(QStringLiteral("x")) - 904.0 / 2048 * 240) < 2,
+                 qPrintable(QString::number(printer.x())));
         // The NUL bytes of an empty record are no characters and take no room.
-        QCOMPARE(printer.TextWidth(QString(400, QChar(0))), 0.0);
-        printer.KillDoc();
+        QCOMPARE(printer.textWidth(QString(400, QChar(0))), 0.0);
+        printer.abandon();
     }
 };
 

@@ -41,7 +41,7 @@ void writeAt(QByteArray &file, qint32 recordNo, const VerseRecord &record)
 
 void selectionSort(QByteArray &data, QByteArray &scratch, qint32 n, bool byBook)
 {
-    auto key = [byBook](const VerseRecord &r) { return byBook ? r.Book.text() : r.Topic.text(); };
+    auto key = [byBook](const VerseRecord &r) { return byBook ? r.book.text() : r.topic.text(); };
     qint32 minIndex = 1;
     qint32 outIndex = 1;
     for (qint32 pass = 1; pass <= n; ++pass) {
@@ -56,9 +56,9 @@ void selectionSort(QByteArray &data, QByteArray &scratch, qint32 n, bool byBook)
         VerseRecord taken = readAt(data, minIndex);
         writeAt(scratch, outIndex, taken);
         if (byBook)
-            taken.Book.assign(QStringLiteral("zzz"));
+            taken.book.assign(QStringLiteral("zzz"));
         else
-            taken.Topic.assign(QStringLiteral("zzz"));
+            taken.topic.assign(QStringLiteral("zzz"));
         writeAt(data, minIndex, taken);
         ++outIndex;
     }
@@ -151,7 +151,7 @@ private slots:
                                          : (rng.bounded(2) == 0 ? QString() : QStringLiteral("topic"));
             QCOMPARE(files.state.RecordCount, n);
 
-            const MaybeError error = SortFile(files.state);
+            const MaybeError error = sortList(files.state);
             QVERIFY2(!error, qPrintable(error ? error->message() : QString()));
             const QByteArray gotData = readFileBytes(files.state.DataPath);
             const QByteArray gotScratch = readFileBytes(files.state.TempPath);
@@ -167,7 +167,7 @@ private slots:
             qint32 eligible = 0;
             for (qint32 i = 1; i <= n; ++i) {
                 const VerseRecord r = readAt(data, i);
-                eligible += belowZz(byBook ? r.Book.text() : r.Topic.text()) ? 1 : 0;
+                eligible += belowZz(byBook ? r.book.text() : r.topic.text()) ? 1 : 0;
             }
             if (eligible == n) {
                 QVERIFY2(gotData == expectedData, qPrintable(context));
@@ -206,11 +206,11 @@ private slots:
         files.open();
         files.state.SortKey = QStringLiteral("book");
 
-        QVERIFY(!SortFile(files.state));
+        QVERIFY(!sortList(files.state));
 
         QList<int> chapters;
         for (const VerseRecord &r : readRecords(files.state.DataPath))
-            chapters.append(r.Chapter);
+            chapters.append(r.chapter);
         QCOMPARE(chapters, (QList<int>{6, 4, 5, 2, 1, 3}));
     }
 
@@ -220,11 +220,11 @@ private slots:
         writeFileBytes(files.state.DataPath, encodeRecords(fiveShortRecords()));
         files.open();
 
-        QVERIFY(!SortFile(files.state));
+        QVERIFY(!sortList(files.state));
 
         QVERIFY(files.state.Files.isOpen(files.state.FileNo));
         QVERIFY(!files.state.readCurrent(1));
-        QCOMPARE(files.state.CurrentRecord.Topic.trimmed(), QStringLiteral("Comfort"));
+        QCOMPARE(files.state.CurrentRecord.topic.trimmed(), QStringLiteral("Comfort"));
         QCOMPARE(files.state.Files.nextFree(), qint16(files.state.FileNo + 1));
         // Nothing but the list and the scratch file is left in the folder.
         QCOMPARE(QDir(files.dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -266,7 +266,7 @@ private slots:
             for (int action = 0; action < 3; ++action) {
                 MaybeError error;
                 if (action == 0)
-                    error = SortFile(files.state);
+                    error = sortList(files.state);
                 else if (action == 1)
                     error = addRecord(files.state, makeRecord("Acts", 1, 1, "", ""));
                 else
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(readFileBytes(files.state.DataPath), before);
         QCOMPARE(files.state.RecordCount, 5);
         QVERIFY(!files.state.readCurrent(5));
-        QCOMPARE(files.state.CurrentRecord.Topic.trimmed(), QStringLiteral("Faith"));
+        QCOMPARE(files.state.CurrentRecord.topic.trimmed(), QStringLiteral("Faith"));
         QCOMPARE(QDir(files.dir.path()).entryList(QDir::Files).filter(QStringLiteral("Pellan")),
                  QStringList{QStringLiteral("Pellan.Dat")});
     }

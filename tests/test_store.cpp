@@ -90,12 +90,12 @@ private slots:
         const qint16 no = *files.OpenRecordFile(path("tail.dat"), 2, 471);
         VerseRecord read;
         QVERIFY(!files.read(no, 3, read));
-        QCOMPARE(read.HiddenNo, qint16(9));
-        QCOMPARE(read.Book.text(), QStringLiteral("Genesis        "));
-        QCOMPARE(read.Chapter, qint16(1));
-        QCOMPARE(read.Verse, qint16(1));
-        QCOMPARE(read.Text.text(), QString(37, u'T') + QString(363, QChar(0)));
-        QCOMPARE(read.Topic.text(), QString(50, QChar(0)));
+        QCOMPARE(read.hiddenNo, qint16(9));
+        QCOMPARE(read.book.text(), QStringLiteral("Genesis        "));
+        QCOMPARE(read.chapter, qint16(1));
+        QCOMPARE(read.verse, qint16(1));
+        QCOMPARE(read.text.text(), QString(37, u'T') + QString(363, QChar(0)));
+        QCOMPARE(read.topic.text(), QString(50, QChar(0)));
 
         // The next write of record 3 replaces the tail.
         QVERIFY(!files.write(no, 3, sample(3)));

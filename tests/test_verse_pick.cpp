@@ -74,11 +74,11 @@ private slots:
 
         const VerseRecord &expected = list.at(pickNo - 1);
         QVERIFY(entry.picked);
-        QCOMPARE(entry.text, expected.Text.text());
-        QCOMPARE(entry.book, expected.Book.text());
-        QCOMPARE(entry.chapter, QString::number(expected.Chapter));
-        QCOMPARE(entry.verse, QString::number(expected.Verse));
-        QCOMPARE(entry.topic, expected.Topic.text());
+        QCOMPARE(entry.text, expected.text.text());
+        QCOMPARE(entry.book, expected.book.text());
+        QCOMPARE(entry.chapter, QString::number(expected.chapter));
+        QCOMPARE(entry.verse, QString::number(expected.verse));
+        QCOMPARE(entry.topic, expected.topic.text());
         QVERIFY(state.CurrentRecord == list.last());
     }
 

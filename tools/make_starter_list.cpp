@@ -65,9 +65,9 @@ std::optional<QString> parseLine(const QString &line, VerseRecord &record)
         const QString &value;
         std::size_t width;
     };
-    for (const Field &field : {Field{"book", book, decltype(record.Book)::Width},
-                               Field{"topic", topic, decltype(record.Topic)::Width},
-                               Field{"text", text, decltype(record.Text)::Width}}) {
+    for (const Field &field : {Field{"book", book, decltype(record.book)::Width},
+                               Field{"topic", topic, decltype(record.topic)::Width},
+                               Field{"text", text, decltype(record.text)::Width}}) {
         if (field.value.trimmed().isEmpty())
             return QStringLiteral("the %1 is empty").arg(QLatin1String(field.name));
         if (static_cast<std::size_t>(field.value.toUcs4().size()) > field.width)
@@ -91,11 +91,11 @@ std::optional<QString> parseLine(const QString &line, VerseRecord &record)
         return QStringLiteral("chapter and verse must be whole numbers from 1 to 32767");
 
     record = VerseRecord{};
-    record.Book.assign(book);
-    record.Chapter = *chapter;
-    record.Verse = *verse;
-    record.Text.assign(text);
-    record.Topic.assign(topic);
+    record.book.assign(book);
+    record.chapter = *chapter;
+    record.verse = *verse;
+    record.text.assign(text);
+    record.topic.assign(topic);
     return std::nullopt;
 }
 

@@ -47,7 +47,7 @@ Form *FormRegistry::load(FormId id)
     Form *form = create(id);
     // Registered before its load handler runs, so the handler can show itself.
     slot(id) = form;
-    form->Form_Load();
+    form->load();
     // The load may have ended the program or handed over to another window.
     return slot(id) == form ? form : nullptr;
 }

@@ -135,17 +135,17 @@ QByteArray header()
 
 void appendRow(QByteArray &out, const VerseRecord &record)
 {
-    appendField(out, fieldText(record.Book));
+    appendField(out, fieldText(record.book));
     out += ',';
-    out += QByteArray::number(record.Chapter);
+    out += QByteArray::number(record.chapter);
     out += ',';
-    out += QByteArray::number(record.Verse);
+    out += QByteArray::number(record.verse);
     out += ',';
-    appendField(out, fieldText(record.Text));
+    appendField(out, fieldText(record.text));
     out += ',';
-    appendField(out, fieldText(record.Topic));
+    appendField(out, fieldText(record.topic));
     out += ',';
-    out += QByteArray::number(record.HiddenNo);
+    out += QByteArray::number(record.hiddenNo);
     out += "\r\n";
 }
 
@@ -255,12 +255,12 @@ Parsed parse(QByteArrayView bytes)
                                    .arg(fieldWidth);
             listtext::toField(storedText, bytes, fieldWidth);
         };
-        text(Book, record.Book.bytes().data(), record.Book.Width);
-        number(Chapter, record.Chapter);
-        number(Verse, record.Verse);
-        text(Text, record.Text.bytes().data(), record.Text.Width);
-        text(Topic, record.Topic.bytes().data(), record.Topic.Width);
-        number(Hidden, record.HiddenNo);
+        text(Book, record.book.bytes().data(), record.book.Width);
+        number(Chapter, record.chapter);
+        number(Verse, record.verse);
+        text(Text, record.text.bytes().data(), record.text.Width);
+        text(Topic, record.topic.bytes().data(), record.topic.Width);
+        number(Hidden, record.hiddenNo);
         if (!wrong.isEmpty()) {
             result.problems << QStringLiteral("line %1: %2").arg(row.line).arg(wrong.join(QStringLiteral("; ")));
             continue;

@@ -38,7 +38,7 @@ MaybeError readFailure(const QFile &file)
 
 bool topicMatches(const VerseRecord &record, const QString &topic)
 {
-    return fixedtext::trimBlanks(record.Topic.text()).compare(topic, Qt::CaseInsensitive) == 0;
+    return fixedtext::trimBlanks(record.topic.text()).compare(topic, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -121,11 +121,11 @@ QString shownText(const QString &stored)
 
 QString reference(const VerseRecord &record)
 {
-    QString line = shownText(record.Book.text());
+    QString line = shownText(record.book.text());
     if (!line.isEmpty())
         line += u' ';
-    line += QStringLiteral("%1:%2").arg(record.Chapter).arg(record.Verse);
-    const QString topic = shownText(record.Topic.text());
+    line += QStringLiteral("%1:%2").arg(record.chapter).arg(record.verse);
+    const QString topic = shownText(record.topic.text());
     if (!topic.isEmpty())
         line += QStringLiteral(" (%1)").arg(topic);
     return line;
@@ -133,7 +133,7 @@ QString reference(const VerseRecord &record)
 
 QString terminalLines(const VerseRecord &record)
 {
-    const QString text = shownText(record.Text.text());
+    const QString text = shownText(record.text.text());
     QString lines;
     if (!text.isEmpty())
         lines += text + u'\n';

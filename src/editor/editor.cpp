@@ -117,21 +117,21 @@ void Editor::createControls()
     sizeTwips(this, 9105, 4845);
     setColours(this, kLightGrey, kBlue);
 
-    m_titles = makeLabel(this, "Label1",
+    m_columnTitles = makeLabel(this, "Label1",
                          QStringLiteral(" Book      Chp  Vrs                                      Text"
                                         "                                                         Topic"),
                          240, 120, 8655, 255, 8.25);
-    m_titles->setAccessibleName(QStringLiteral("Book, Chp, Vrs, Text, Topic"));
+    m_columnTitles->setAccessibleName(QStringLiteral("Book, Chp, Vrs, Text, Topic"));
     // The titles are placed over the grid's columns by runs of blanks, measured in the
     // font they were made for, whose blank is 60 twips wide; a narrower blank here would
     // leave "Text" and "Topic" far left of their columns. Word spacing would widen a run
     // of blanks only once, so every character gets the difference; the few letters barely
     // move.
-    QFont titleFont = m_titles->font();
+    QFont titleFont = m_columnTitles->font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing,
                                twipsToPixels(60) - QFontMetrics(titleFont).horizontalAdvance(u' '));
-    m_titles->setFont(titleFont);
-    setColours(m_titles, QColor(0, 0, 192), QColor(255, 255, 255));
+    m_columnTitles->setFont(titleFont);
+    setColours(m_columnTitles, QColor(0, 0, 192), QColor(255, 255, 255));
 
     m_model = new VerseGridModel(this);
     m_grid = new QTableView(this);
@@ -171,8 +171,8 @@ void Editor::createControls()
         m_grid->setColumnWidth(column, twipsToPixels(kColumnTwips[static_cast<std::size_t>(column)]));
     placeTwips(m_grid, 240, 360, 8655, 2055);
 
-    m_get = makeButton(this, "Get", QStringLiteral("Show"), 4800, 1920, 855, 375);
-    m_get->setVisible(false);
+    m_showButton = makeButton(this, "Get", QStringLiteral("Show"), 4800, 1920, 855, 375);
+    m_showButton->setVisible(false);
 
     static constexpr std::array<const char *, 6> kFieldNames = {"Hidden number", "Book",       "Chapter",
                                                                 "Verse",         "Verse text", "Topic"};
@@ -207,75 +207,75 @@ void Editor::createControls()
     m_topicLabel = makeLabel(this, "label3", QStringLiteral("Topic:"), 5760, 2520, 855, 255, 8.25);
     m_topicLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-    m_add = makeButton(this, "AddRecord", QStringLiteral("Add"), 360, 3480, 855, 375);
-    m_delete = makeButton(this, "DeleteRecord", QStringLiteral("Delete"), 1560, 3480, 855, 375);
-    m_sortTopic = makeButton(this, "Sort_topic", QStringLiteral("Sort Topic"), 2760, 3480, 1215, 375);
+    m_addButton = makeButton(this, "AddRecord", QStringLiteral("Add"), 360, 3480, 855, 375);
+    m_deleteButton = makeButton(this, "DeleteRecord", QStringLiteral("Delete"), 1560, 3480, 855, 375);
+    m_sortTopicButton = makeButton(this, "Sort_topic", QStringLiteral("Sort Topic"), 2760, 3480, 1215, 375);
 
     m_clock = makeLabel(this, "Label2", QString(), 4200, 3480, 2055, 375, 13.5);
     m_clock->setAccessibleDescription(QStringLiteral("Clock"));
     m_clock->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setColours(m_clock, kLightGrey, QColor(255, 0, 0));
 
-    m_return = makeButton(this, "ExitButton", QStringLiteral("Return"), 6720, 3480, 1455, 1095);
-    m_return->setFont(hostFont(QStringLiteral("MS Sans Serif"), 18));
-    setColours(m_return, QColor(255, 0, 0), QColor(0, 0, 0));
+    m_returnButton = makeButton(this, "ExitButton", QStringLiteral("Return"), 6720, 3480, 1455, 1095);
+    m_returnButton->setFont(hostFont(QStringLiteral("MS Sans Serif"), 18));
+    setColours(m_returnButton, QColor(255, 0, 0), QColor(0, 0, 0));
 
-    m_next = makeButton(this, "Next", QStringLiteral("Next"), 360, 4200, 855, 375);
-    m_previous = makeButton(this, "Previous", QStringLiteral("Previous"), 1560, 4200, 855, 375);
-    m_previous->setFont(hostFont(QStringLiteral("MS Serif"), 8.25));
-    m_sortBook = makeButton(this, "Sort_Book", QStringLiteral("Sort Book"), 2760, 4200, 1215, 375);
-    m_print = makeButton(this, "Print", QStringLiteral("Print"), 4320, 4200, 855, 375);
-    m_help = makeButton(this, "frmAbout", QStringLiteral("Help"), 5520, 4200, 855, 375);
+    m_nextButton = makeButton(this, "Next", QStringLiteral("Next"), 360, 4200, 855, 375);
+    m_previousButton = makeButton(this, "Previous", QStringLiteral("Previous"), 1560, 4200, 855, 375);
+    m_previousButton->setFont(hostFont(QStringLiteral("MS Serif"), 8.25));
+    m_sortBookButton = makeButton(this, "Sort_Book", QStringLiteral("Sort Book"), 2760, 4200, 1215, 375);
+    m_printButton = makeButton(this, "Print", QStringLiteral("Print"), 4320, 4200, 855, 375);
+    m_helpButton = makeButton(this, "frmAbout", QStringLiteral("Help"), 5520, 4200, 855, 375);
 
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setObjectName(QStringLiteral("Timer1"));
 
     // The first line of fields left to right, then the full-width text line, then the
     // buttons in the window's own order.
     const std::array<QWidget *, 15> tabOrder = {
         m_fields[BookField], m_fields[ChapterField], m_fields[VerseField], m_fields[TopicField],
-        m_fields[TextField], m_return, m_add, m_delete, m_next, m_previous, m_print, m_sortTopic, m_help,
-        m_grid, m_sortBook};
+        m_fields[TextField], m_returnButton, m_addButton, m_deleteButton, m_nextButton, m_previousButton,
+        m_printButton, m_sortTopicButton, m_helpButton, m_grid, m_sortBookButton};
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
-    connect(m_get, &QPushButton::clicked, this, &Editor::Get_Click);
-    connect(m_next, &QPushButton::clicked, this, &Editor::Next_Click);
-    connect(m_previous, &QPushButton::clicked, this, &Editor::Previous_Click);
-    connect(m_return, &QPushButton::clicked, this, &Editor::ExitButton_Click);
-    connect(m_help, &QPushButton::clicked, this, &Editor::frmAbout_Click);
-    connect(m_sortBook, &QPushButton::clicked, this, &Editor::Sort_Book_Click);
-    connect(m_sortTopic, &QPushButton::clicked, this, &Editor::Sort_topic_Click);
-    connect(m_add, &QPushButton::clicked, this, &Editor::AddRecord_Click);
-    connect(m_delete, &QPushButton::clicked, this, &Editor::DeleteRecord_Click);
-    connect(m_print, &QPushButton::clicked, this, &Editor::Print_Click);
+    connect(m_showButton, &QPushButton::clicked, this, &Editor::showClicked);
+    connect(m_nextButton, &QPushButton::clicked, this, &Editor::nextClicked);
+    connect(m_previousButton, &QPushButton::clicked, this, &Editor::previousClicked);
+    connect(m_returnButton, &QPushButton::clicked, this, &Editor::returnClicked);
+    connect(m_helpButton, &QPushButton::clicked, this, &Editor::helpClicked);
+    connect(m_sortBookButton, &QPushButton::clicked, this, &Editor::sortBookClicked);
+    connect(m_sortTopicButton, &QPushButton::clicked, this, &Editor::sortTopicClicked);
+    connect(m_addButton, &QPushButton::clicked, this, &Editor::addClicked);
+    connect(m_deleteButton, &QPushButton::clicked, this, &Editor::deleteClicked);
+    connect(m_printButton, &QPushButton::clicked, this, &Editor::printClicked);
     // Only the user's click runs row selection; the editor's own changes of the current
     // row go through the selection model and leave the fields alone.
-    connect(m_grid, &QTableView::clicked, this, &Editor::Grid1_Click);
+    connect(m_grid, &QTableView::clicked, this, &Editor::rowClicked);
     // The model finds a lost row while the grid paints; the message waits for the paint.
-    connect(m_model, &VerseGridModel::recordsLost, this, &Editor::Grid1_RecordsLost, Qt::QueuedConnection);
-    connect(m_timer, &QTimer::timeout, this, &Editor::Timer1_Timer);
-    connect(m_fields[TextField], &QLineEdit::customContextMenuRequested, this, &Editor::Fieldboxes4_ContextMenu);
+    connect(m_model, &VerseGridModel::recordsLost, this, &Editor::gridRecordsLost, Qt::QueuedConnection);
+    connect(m_clockTimer, &QTimer::timeout, this, &Editor::updateClock);
+    connect(m_fields[TextField], &QLineEdit::customContextMenuRequested, this, &Editor::textFieldContextMenu);
     // A verse filled in whole may be longer than a record holds; the field says so.
     connect(m_fields[TextField], &QLineEdit::textChanged, this, [this](const QString &text) {
         m_fields[TextField]->setToolTip(
-            static_cast<std::size_t>(text.size()) > decltype(VerseRecord::Text)::Width
+            static_cast<std::size_t>(text.size()) > decltype(VerseRecord::text)::Width
                 ? QStringLiteral("The list keeps the first 400 characters of this text.")
                 : QString());
     });
 }
 
-void Editor::Form_Load()
+void Editor::load()
 {
-    m_timer->start(10);
+    m_clockTimer->start(10);
     centreOnScreen();
-    m_currentNo = 1;
-    Get_Click();
+    m_currentRecordNo = 1;
+    showClicked();
     forms().unload(FormId::Calendar);
     host().setBusy(this, false);
     forms().show(FormId::Editor);
-    Timer1_Timer();
-    ShowCurrentRecord();
+    updateClock();
+    showCurrentRecord();
 }
 
 bool Editor::eventFilter(QObject *watched, QEvent *event)
@@ -283,12 +283,12 @@ bool Editor::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn) {
         const QVariant index = watched->property("Index");
         if (index.isValid() && watched->parent() == this)
-            Fieldboxes_GotFocus(index.toInt());
+            fieldFocused(index.toInt());
     } else if (watched == m_grid && event->type() == QEvent::KeyPress) {
         // Enter or Space on a row picks it, as a click does, for those who use the keys.
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            Grid1_Click(m_grid->currentIndex());
+            rowClicked(m_grid->currentIndex());
             return true;
         }
     }
@@ -323,7 +323,7 @@ void Editor::reloadList()
         host().messageBox(error->message());
         return;
     }
-    FillGrid();
+    fillGrid();
 }
 
 void Editor::refuse(Field field, const QString &message)
@@ -358,7 +358,7 @@ bool Editor::textToRecord(Field field, const char *name, FixedText<N> &into, con
     return true;
 }
 
-bool Editor::FieldsToRecord()
+bool Editor::fieldsToRecord()
 {
     const auto number = [this](Field field, const char *name, qint16 &into) {
         const std::optional<qint16> value = fieldNumber(m_fields[field]->text());
@@ -372,35 +372,35 @@ bool Editor::FieldsToRecord()
     // Filled aside, so a refused action leaves CurrentRecord as it was.
     VerseRecord record;
     const VerseRecord &shown = m_shownRecord;
-    if (!(number(HiddenField, "The hidden number", record.HiddenNo)
-          && textToRecord(BookField, "Book", record.Book, shown.Book)
-          && number(ChapterField, "Chapter", record.Chapter) && number(VerseField, "Verse", record.Verse)
-          && textToRecord(TextField, "Text", record.Text, shown.Text)
-          && textToRecord(TopicField, "Topic", record.Topic, shown.Topic)))
+    if (!(number(HiddenField, "The hidden number", record.hiddenNo)
+          && textToRecord(BookField, "Book", record.book, shown.book)
+          && number(ChapterField, "Chapter", record.chapter) && number(VerseField, "Verse", record.verse)
+          && textToRecord(TextField, "Text", record.text, shown.text)
+          && textToRecord(TopicField, "Topic", record.topic, shown.topic)))
         return false;
     store().CurrentRecord = record;
     return true;
 }
 
-void Editor::ShowCurrentRecord()
+void Editor::showCurrentRecord()
 {
     StoreState &state = store();
     m_shownIsStored = false;
-    if (MaybeError error = state.readCurrent(m_currentNo)) {
+    if (MaybeError error = state.readCurrent(m_currentRecordNo)) {
         report(*error);
         state.CurrentRecord = VerseRecord();
-    } else if (m_currentNo >= 1) {
+    } else if (m_currentRecordNo >= 1) {
         const Expected<qint32> stored = state.Files.count(state.FileNo);
-        m_shownIsStored = stored && m_currentNo <= *stored;
+        m_shownIsStored = stored && m_currentRecordNo <= *stored;
     }
     const VerseRecord &record = state.CurrentRecord;
     m_shownRecord = record;
-    m_fields[HiddenField]->setText(QString::number(record.HiddenNo));
-    m_fields[BookField]->setText(fixedtext::shownText(record.Book.trimmed()));
-    m_fields[ChapterField]->setText(QString::number(record.Chapter));
-    m_fields[VerseField]->setText(QString::number(record.Verse));
-    m_fields[TextField]->setText(fixedtext::shownText(record.Text.trimmed()));
-    m_fields[TopicField]->setText(fixedtext::shownText(record.Topic.trimmed()));
+    m_fields[HiddenField]->setText(QString::number(record.hiddenNo));
+    m_fields[BookField]->setText(fixedtext::shownText(record.book.trimmed()));
+    m_fields[ChapterField]->setText(QString::number(record.chapter));
+    m_fields[VerseField]->setText(QString::number(record.verse));
+    m_fields[TextField]->setText(fixedtext::shownText(record.text.trimmed()));
+    m_fields[TopicField]->setText(fixedtext::shownText(record.topic.trimmed()));
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         m_shownTexts[i] = m_fields[i]->text();
     // The long texts show their start, not the end where setting the text leaves the cursor.
@@ -408,19 +408,19 @@ void Editor::ShowCurrentRecord()
     m_fields[TopicField]->setCursorPosition(0);
     // The numbers were just written from numbers and the texts are as shown, so this
     // cannot refuse.
-    FieldsToRecord();
+    fieldsToRecord();
     state.SavedRecord = state.CurrentRecord;
     m_fields[BookField]->setFocus();
 }
 
-bool Editor::SaveIfChanged()
+bool Editor::saveIfChanged()
 {
-    if (!FieldsToRecord())
+    if (!fieldsToRecord())
         return false;
     StoreState &state = store();
     if (state.CurrentRecord == state.SavedRecord)
         return true;
-    if (MaybeError error = state.writeCurrent(m_currentNo)) {
+    if (MaybeError error = state.writeCurrent(m_currentRecordNo)) {
         report(*error);
         return false;
     }
@@ -429,11 +429,11 @@ bool Editor::SaveIfChanged()
 
 bool Editor::takePendingEdit(std::optional<RecordEdit> &edit)
 {
-    if (!FieldsToRecord())
+    if (!fieldsToRecord())
         return false;
     const StoreState &state = store();
     if (!(state.CurrentRecord == state.SavedRecord))
-        edit = RecordEdit{m_currentNo, state.CurrentRecord};
+        edit = RecordEdit{m_currentRecordNo, state.CurrentRecord};
     return true;
 }
 
@@ -449,7 +449,7 @@ MaybeError Editor::loadGridRows()
     return std::nullopt;
 }
 
-void Editor::FillGrid()
+void Editor::fillGrid()
 {
     StoreState &state = store();
     if (MaybeError error = loadGridRows())
@@ -459,7 +459,7 @@ void Editor::FillGrid()
         state.readCurrent(state.RecordCount);
     for (int column = 0; column < VerseGridModel::ColumnCount; ++column)
         m_grid->setColumnWidth(column, twipsToPixels(kColumnTwips[static_cast<std::size_t>(column)]));
-    m_currentNo = state.RecordCount + 1;
+    m_currentRecordNo = state.RecordCount + 1;
     resetGridRow();
 }
 
@@ -472,8 +472,8 @@ void Editor::showRebuilt(const MaybeError &error)
         report(*error);
         return;
     }
-    FillGrid();
-    ShowCurrentRecord();
+    fillGrid();
+    showCurrentRecord();
     reportNotice();
 }
 
@@ -483,7 +483,7 @@ void Editor::resetGridRow()
     m_grid->scrollToTop();
 }
 
-void Editor::Get_Click()
+void Editor::showClicked()
 {
     StoreState &state = store();
     const Expected<qint32> counted = state.Files.count(state.FileNo);
@@ -495,60 +495,60 @@ void Editor::Get_Click()
     if (state.RecordCount <= 0) {
         // A new list gets its first record from the fields as the window defines them,
         // so it can be shown and clicked like every later one.
-        if (FieldsToRecord()) {
+        if (fieldsToRecord()) {
             state.SavedRecord = state.CurrentRecord;
-            AddRecord_Click();
+            addClicked();
         }
     }
-    FillGrid();
+    fillGrid();
 }
 
-void Editor::Next_Click()
+void Editor::nextClicked()
 {
-    if (!SaveIfChanged())
+    if (!saveIfChanged())
         return;
     const qint32 count = store().RecordCount;
-    if (m_currentNo == count)
+    if (m_currentRecordNo == count)
         host().messageBox(QStringLiteral("There are no records greater than ") + countText(count)
                           + QStringLiteral("."));
     else
-        ++m_currentNo;
-    ShowCurrentRecord();
+        ++m_currentRecordNo;
+    showCurrentRecord();
 }
 
-void Editor::Previous_Click()
+void Editor::previousClicked()
 {
-    if (!SaveIfChanged())
+    if (!saveIfChanged())
         return;
-    if (m_currentNo == 1)
+    if (m_currentRecordNo == 1)
         host().messageBox(QStringLiteral("There are no records less than 1."));
     else
-        --m_currentNo;
-    ShowCurrentRecord();
+        --m_currentRecordNo;
+    showCurrentRecord();
 }
 
-void Editor::ExitButton_Click()
+void Editor::returnClicked()
 {
-    if (!SaveIfChanged())
+    if (!saveIfChanged())
         return;
     store().Files.closeAll();
     host().setBusy(this, true);
     forms().show(FormId::Calendar);
 }
 
-void Editor::frmAbout_Click()
+void Editor::helpClicked()
 {
     forms().show(FormId::About);
 }
 
-void Editor::Grid1_Click(const QModelIndex &index)
+void Editor::rowClicked(const QModelIndex &index)
 {
     const qint32 row = index.isValid() ? index.row() : 0;
-    m_currentNo = row <= 0 ? 1 : row;
-    ShowCurrentRecord();
+    m_currentRecordNo = row <= 0 ? 1 : row;
+    showCurrentRecord();
 }
 
-void Editor::Grid1_RecordsLost()
+void Editor::gridRecordsLost()
 {
     // The list may have been read again, or the window closed, since the row was lost.
     if (!m_model->recordsAreLost() || !isVisible())
@@ -556,7 +556,7 @@ void Editor::Grid1_RecordsLost()
     report(RecordFiles::changedElsewhere(QStringLiteral("show the list in"), store().DataPath));
 }
 
-void Editor::Fieldboxes_GotFocus(int index)
+void Editor::fieldFocused(int index)
 {
     QLineEdit *field = m_fields.at(static_cast<std::size_t>(index));
     if (index == TextField && fixedtext::trimBlanks(field->text()).isEmpty()) {
@@ -566,7 +566,7 @@ void Editor::Fieldboxes_GotFocus(int index)
     selectWholeText(field);
 }
 
-void Editor::Fieldboxes4_ContextMenu(const QPoint &position)
+void Editor::textFieldContextMenu(const QPoint &position)
 {
     QLineEdit *field = m_fields[TextField];
     std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
@@ -605,7 +605,7 @@ void Editor::fillVerseText(const QString &bibleName)
     }
 }
 
-void Editor::Timer1_Timer()
+void Editor::updateClock()
 {
     // An unchanged text is left alone, so the ticks between two minutes cost next to
     // nothing.
@@ -624,20 +624,20 @@ void Editor::sortBy(const QString &sortKey)
     // The grid gives up its copy of the list while the rebuild holds one.
     m_model->releaseRecords();
     showRebuilt(rewriteList(host(), QStringLiteral("Sorting the list..."),
-                            [&] { return SortFile(store(), edit); }));
+                            [&] { return sortList(store(), edit); }));
 }
 
-void Editor::Sort_Book_Click()
+void Editor::sortBookClicked()
 {
     sortBy(QStringLiteral("book"));
 }
 
-void Editor::Sort_topic_Click()
+void Editor::sortTopicClicked()
 {
     sortBy(QStringLiteral("topic"));
 }
 
-void Editor::AddRecord_Click()
+void Editor::addClicked()
 {
     if (host().workRunning())
         return;
@@ -651,7 +651,7 @@ void Editor::AddRecord_Click()
                             [&] { return addRecord(store(), store().CurrentRecord, edit); }));
 }
 
-void Editor::DeleteRecord_Click()
+void Editor::deleteClicked()
 {
     if (host().workRunning())
         return;
@@ -662,8 +662,8 @@ void Editor::DeleteRecord_Click()
         const QString prompt = QStringLiteral("This is the last record in the file.  Deleting it will DESTROY")
             + QStringLiteral(" the whole file.") + QStringLiteral(" Record Editor will also be closed.")
             + QStringLiteral(" Choose OK to DESTROY file!");
-        if (host().messageBox(prompt, Host::OkCancelInformation, QStringLiteral("About to DELETE file!"))
-            == Host::Ok) {
+        if (host().messageBox(prompt, MessageButtons::OkCancel, QStringLiteral("About to DELETE file!"))
+            == MessageAnswer::Ok) {
             // Only the list the user was shown may be destroyed, not one another program
             // put under its name meanwhile.
             if (MaybeError error = state.Files.checkStillNamed(state.FileNo)) {
@@ -681,7 +681,7 @@ void Editor::DeleteRecord_Click()
     // Only a record the user chose is deleted; on the entry slot, or past it, there is
     // none, and the list and the fields stay as they are. The focus goes to the list,
     // where the verse is chosen.
-    if (m_currentNo < 1 || m_currentNo > state.RecordCount) {
+    if (m_currentRecordNo < 1 || m_currentRecordNo > state.RecordCount) {
         host().messageBox(QStringLiteral("Click the verse you want to delete in the list above first."));
         m_grid->setFocus(Qt::OtherFocusReason);
         return;
@@ -690,11 +690,11 @@ void Editor::DeleteRecord_Click()
     // The grid gives up its copy of the list while the rebuild holds one.
     m_model->releaseRecords();
     showRebuilt(rewriteList(host(), QStringLiteral("Deleting the verse..."),
-                            [&] { return deleteRecord(state, m_currentNo); }));
+                            [&] { return deleteRecord(state, m_currentRecordNo); }));
 }
 
-void Editor::Print_Click()
+void Editor::printClicked()
 {
     // Printing reads the list as stored; what is typed in the fields stays there, unsaved.
-    PrintVerseList(host(), store());
+    printVerseList(host(), store());
 }

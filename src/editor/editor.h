@@ -24,16 +24,6 @@ class VerseGridModel;
 // on the blank entry slot one past the last record; to change a record the user clicks
 // its row first.
 //
-// Its controls keep the object names of the window's layout, and each handler is named
-// after its control and event (Sort_Book_Click is the click of Sort_Book):
-//   Label1       the column titles above the grid  Grid1        the grid of every record
-//   Get          the "Show" button                 Label4       the hint beside it
-//   label3       the "Topic:" title                Label2       the clock
-//   AddRecord    the "Add" button                  DeleteRecord the "Delete" button
-//   Sort_topic   the "Sort Topic" button           Sort_Book    the "Sort Book" button
-//   Next         the "Next" button                 Previous     the "Previous" button
-//   Print        the "Print" button                frmAbout     the "Help" button
-//   ExitButton   the "Return" button               Timer1       the clock's timer
 // The six edit fields form one array, as the record's fields do. Field i has the object
 // name "Fieldboxes<i>" and carries its index in the "Index" property:
 //   0 hidden number (hidden and disabled), 1 book, 2 chapter, 3 verse, 4 text, 5 topic.
@@ -44,10 +34,10 @@ public:
 
     explicit Editor(FormContext &context);
 
-    void Form_Load() override;
+    void load() override;
 
     // The record number the edit fields belong to; it may lie past the last record.
-    qint32 CurrentNo() const { return m_currentNo; }
+    qint32 currentRecordNo() const { return m_currentRecordNo; }
     VerseGridModel *gridModel() const { return m_model; }
 
     // Fills CurrentRecord from the six fields, in their order. A chapter, verse or hidden
@@ -56,16 +46,16 @@ public:
     // focus and false comes back, CurrentRecord left as it was. A line break in a text is
     // stored as a blank. A text the user left as it was shown keeps the bytes it was read
     // with, so a record is never changed in a field nobody touched.
-    bool FieldsToRecord();
-    // Reads record CurrentNo and shows it in the fields, each text from its start; past
-    // the end that is the empty record. The fields as shown become SavedRecord.
-    void ShowCurrentRecord();
-    // Writes the fields as record CurrentNo when they differ from SavedRecord. False when
-    // the action that asked must stop: a number was refused or the write failed.
-    bool SaveIfChanged();
-    // Rewrites grid rows 1 to RecordCount from the file and leaves CurrentNo on the entry
-    // slot, RecordCount + 1.
-    void FillGrid();
+    bool fieldsToRecord();
+    // Reads record currentRecordNo() and shows it in the fields, each text from its start;
+    // past the end that is the empty record. The fields as shown become SavedRecord.
+    void showCurrentRecord();
+    // Writes the fields as record currentRecordNo() when they differ from SavedRecord. False
+    // when the action that asked must stop: a number was refused or the write failed.
+    bool saveIfChanged();
+    // Rewrites grid rows 1 to RecordCount from the file and leaves currentRecordNo() on the
+    // entry slot, RecordCount + 1.
+    void fillGrid();
     // Reads the counted records into the grid's rows and nothing else.
     MaybeError loadGridRows();
     // After a sort, add or delete: the new list in the grid, or the error reported.
@@ -77,26 +67,28 @@ protected:
 private:
     void createControls();
 
-    void Get_Click();
-    void Next_Click();
-    void Previous_Click();
-    void ExitButton_Click();
-    void frmAbout_Click();
-    void Sort_Book_Click();
-    void Sort_topic_Click();
-    void AddRecord_Click();
-    void DeleteRecord_Click();
-    void Print_Click();
-    void Grid1_Click(const QModelIndex &index);
+    // Counts the records again, gives an empty list its first record from the fields, and
+    // fills the grid; the window runs it as it loads.
+    void showClicked();
+    void nextClicked();
+    void previousClicked();
+    void returnClicked();
+    void helpClicked();
+    void sortBookClicked();
+    void sortTopicClicked();
+    void addClicked();
+    void deleteClicked();
+    void printClicked();
+    void rowClicked(const QModelIndex &index);
     // Another program cut the list shorter under the grid: the user is told, and the list
     // is read again with the fields as they are.
-    void Grid1_RecordsLost();
-    void Fieldboxes_GotFocus(int index);
-    void Fieldboxes4_ContextMenu(const QPoint &position);
-    void Timer1_Timer();
+    void gridRecordsLost();
+    void fieldFocused(int index);
+    void textFieldContextMenu(const QPoint &position);
+    void updateClock();
 
-    // For the actions that rebuild the file: the fields as an edit of record CurrentNo,
-    // when they changed. False when a number was refused.
+    // For the actions that rebuild the file: the fields as an edit of record
+    // currentRecordNo(), when they changed. False when a number was refused.
     bool takePendingEdit(std::optional<RecordEdit> &edit);
     void sortBy(const QString &sortKey);
     // Makes row 0 current without running row selection, which answers the user alone.
@@ -117,29 +109,30 @@ private:
     // installed Bible `bibleName`; leaves it alone when that Bible holds no such verse.
     void fillVerseText(const QString &bibleName);
 
-    qint32 m_currentNo = 0;
+    qint32 m_currentRecordNo = 0;
     // The record as read when it was last shown, the texts its fields were shown with, and
     // whether it lies wholly in the file; past the end there are no stored bytes to keep.
     VerseRecord m_shownRecord;
     std::array<QString, 6> m_shownTexts;
     bool m_shownIsStored = false;
 
-    std::array<QLineEdit *, 6> m_fields{};
-    QLabel *m_titles = nullptr;
-    QTableView *m_grid = nullptr;
+    // The controls, each with its object name of the window's layout.
+    std::array<QLineEdit *, 6> m_fields{};     // Fieldboxes0 to Fieldboxes5
+    QLabel *m_columnTitles = nullptr;          // Label1
+    QTableView *m_grid = nullptr;              // Grid1
     VerseGridModel *m_model = nullptr;
-    QPushButton *m_get = nullptr;
-    QLabel *m_hint = nullptr;
-    QLabel *m_topicLabel = nullptr;
-    QLabel *m_clock = nullptr;
-    QPushButton *m_add = nullptr;
-    QPushButton *m_delete = nullptr;
-    QPushButton *m_sortTopic = nullptr;
-    QPushButton *m_return = nullptr;
-    QPushButton *m_next = nullptr;
-    QPushButton *m_previous = nullptr;
-    QPushButton *m_sortBook = nullptr;
-    QPushButton *m_print = nullptr;
-    QPushButton *m_help = nullptr;
-    QTimer *m_timer = nullptr;
+    QPushButton *m_showButton = nullptr;       // Get
+    QLabel *m_hint = nullptr;                  // Label4
+    QLabel *m_topicLabel = nullptr;            // label3
+    QLabel *m_clock = nullptr;                 // Label2
+    QPushButton *m_addButton = nullptr;        // AddRecord
+    QPushButton *m_deleteButton = nullptr;     // DeleteRecord
+    QPushButton *m_sortTopicButton = nullptr;  // Sort_topic
+    QPushButton *m_returnButton = nullptr;     // ExitButton
+    QPushButton *m_nextButton = nullptr;       // Next
+    QPushButton *m_previousButton = nullptr;   // Previous
+    QPushButton *m_sortBookButton = nullptr;   // Sort_Book
+    QPushButton *m_printButton = nullptr;      // Print
+    QPushButton *m_helpButton = nullptr;       // frmAbout
+    QTimer *m_clockTimer = nullptr;            // Timer1
 };

@@ -62,15 +62,15 @@ QString VerseGridModel::cell(qint32 row, int column) const
     const VerseRecord record = VerseRecord::decode(stored);
     switch (column) {
     case 0:
-        return fixedtext::shownText(record.Book.trimmed());
+        return fixedtext::shownText(record.book.trimmed());
     case 1:
-        return QString::number(record.Chapter);
+        return QString::number(record.chapter);
     case 2:
-        return QString::number(record.Verse);
+        return QString::number(record.verse);
     case 3:
-        return fixedtext::shownText(record.Text.trimmed());
+        return fixedtext::shownText(record.text.trimmed());
     default:
-        return fixedtext::shownText(record.Topic.trimmed());
+        return fixedtext::shownText(record.topic.trimmed());
     }
 }
 

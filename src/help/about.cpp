@@ -38,38 +38,38 @@ void About::createControls()
     setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
     setColours(this, QColor(224, 224, 224), QColor(0, 0, 0));
 
-    m_text = new QPlainTextEdit(this);
-    m_text->setObjectName(QStringLiteral("txtabout"));
-    m_text->setAccessibleName(QStringLiteral("Help text"));
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setTabChangesFocus(true);
-    m_text->setFont(hostFont(QStringLiteral("MS Sans Serif"), 9.75));
-    m_text->setPlainText(QStringLiteral("Text1"));
-    setColours(m_text, QColor(255, 255, 255), QColor(0, 0, 0));
-    placeTwips(m_text, 120, 120, 8295, 4575);
-    m_text->installEventFilter(this);
+    m_helpText = new QPlainTextEdit(this);
+    m_helpText->setObjectName(QStringLiteral("txtabout"));
+    m_helpText->setAccessibleName(QStringLiteral("Help text"));
+    m_helpText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_helpText->setTabChangesFocus(true);
+    m_helpText->setFont(hostFont(QStringLiteral("MS Sans Serif"), 9.75));
+    m_helpText->setPlainText(QStringLiteral("Text1"));
+    setColours(m_helpText, QColor(255, 255, 255), QColor(0, 0, 0));
+    placeTwips(m_helpText, 120, 120, 8295, 4575);
+    m_helpText->installEventFilter(this);
 
-    m_ok = makeButton(this, "cmdAbout", QStringLiteral("OK"), 3480, 4920, 1455, 495);
-    m_ok->setDefault(true);
+    m_okButton = makeButton(this, "cmdAbout", QStringLiteral("OK"), 3480, 4920, 1455, 495);
+    m_okButton->setDefault(true);
 
-    setTabOrder(m_ok, m_text);
-    setFocusProxy(m_ok);
-    connect(m_ok, &QPushButton::clicked, this, &About::cmdAbout_Click);
+    setTabOrder(m_okButton, m_helpText);
+    setFocusProxy(m_okButton);
+    connect(m_okButton, &QPushButton::clicked, this, &About::okClicked);
 }
 
-void About::Form_Load()
+void About::load()
 {
     centreOnScreen();
     // The text uses CR LF breaks; the text box shows each as one line break.
-    m_text->setPlainText(helpText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    m_ok->setFocus();
+    m_helpText->setPlainText(helpText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_okButton->setFocus();
 }
 
 bool About::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_text && event->type() == QEvent::KeyPress
+    if (watched == m_helpText && event->type() == QEvent::KeyPress
         && pressesOk(static_cast<QKeyEvent *>(event))) {
-        m_ok->click();
+        m_okButton->click();
         return true;
     }
     return Form::eventFilter(watched, event);
@@ -78,7 +78,7 @@ bool About::eventFilter(QObject *watched, QEvent *event)
 void About::keyPressEvent(QKeyEvent *event)
 {
     if (pressesOk(event)) {
-        m_ok->click();
+        m_okButton->click();
         return;
     }
     Form::keyPressEvent(event);
@@ -88,10 +88,10 @@ void About::closeEvent(QCloseEvent *event)
 {
     event->ignore();
     if (stillLoaded())
-        cmdAbout_Click();
+        okClicked();
 }
 
-void About::cmdAbout_Click()
+void About::okClicked()
 {
     forms().unload(FormId::About);
     forms().show(FormId::Calendar);

@@ -6,15 +6,12 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The help window: the usage text and one OK button, which leads back to the main window.
-//
-// Its controls keep the object names of the window's layout, and each handler is named
-// after its control and event: txtabout is the usage text, cmdAbout the "OK" button.
 class About final : public Form {
     Q_OBJECT
 public:
     explicit About(FormContext &context);
 
-    void Form_Load() override;
+    void load() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -25,8 +22,9 @@ protected:
 
 private:
     void createControls();
-    void cmdAbout_Click();
+    void okClicked();
 
-    QPlainTextEdit *m_text = nullptr;
-    QPushButton *m_ok = nullptr;
+    // The controls, with their object names of the window's layout.
+    QPlainTextEdit *m_helpText = nullptr; // txtabout
+    QPushButton *m_okButton = nullptr;    // cmdAbout
 };

@@ -25,24 +25,24 @@ public:
 // message box, the clock, random numbers, sound, the busy pointer, the program's folder
 // and letting pending events run. The real implementation sits on Qt; tests use a fake
 // with a fixed clock, scripted answers and a record of what was asked for.
+// The buttons of a message box: OK alone, or OK and Cancel with the information sign.
+enum class MessageButtons { Ok, OkCancel };
+// The button that closed a message box.
+enum class MessageAnswer { Ok, Cancel };
+
 class Host {
 public:
-    // Message box codes and answers, as the windows use them.
-    static constexpr int OkOnly = 0;
-    static constexpr int OkCancelInformation = 65;
-    static constexpr int Ok = 1;
-    static constexpr int Cancel = 2;
-
     virtual ~Host() = default;
 
     // Modal message box. An empty title gives the program's title, "Orvane".
-    virtual int messageBox(const QString &prompt, int buttons = OkOnly, const QString &title = QString()) = 0;
+    virtual MessageAnswer messageBox(const QString &prompt, MessageButtons buttons = MessageButtons::Ok,
+                                     const QString &title = QString()) = 0;
 
     virtual QDateTime now() = 0;
     // Seeds the random numbers from the clock.
-    virtual void randomize() = 0;
+    virtual void seedRandomFromClock() = 0;
     // A random number r with 0 <= r < 1, single precision as the list's picks expect.
-    virtual float rnd() = 0;
+    virtual float randomFraction() = 0;
 
     // Plays a wave file and returns at once; a file that is missing, is no wave the player
     // reads or is too large to load gives the default sound.

@@ -20,19 +20,19 @@ QtHost::QtHost(BibleLibrary *bibles, QString moduleFolder)
 }
 QtHost::~QtHost() = default;
 
-int QtHost::messageBox(const QString &prompt, int buttons, const QString &title)
+MessageAnswer QtHost::messageBox(const QString &prompt, MessageButtons buttons, const QString &title)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title.isEmpty() ? programTitle() : title);
     box.setText(prompt);
-    if (buttons == OkCancelInformation) {
+    if (buttons == MessageButtons::OkCancel) {
         box.setIcon(QMessageBox::Information);
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
     box.setDefaultButton(QMessageBox::Ok);
-    return box.exec() == QMessageBox::Ok ? Ok : Cancel;
+    return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
 QDateTime QtHost::now()
@@ -50,12 +50,12 @@ QDateTime QtHost::now()
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, m_offsetSeconds);
 }
 
-void QtHost::randomize()
+void QtHost::seedRandomFromClock()
 {
     m_random.seedFromClock();
 }
 
-float QtHost::rnd()
+float QtHost::randomFraction()
 {
     return m_random.next();
 }
@@ -126,7 +126,7 @@ std::unique_ptr<Printer> QtHost::openPrinter()
         if (!m_openPageSurface) {
             messageBox(QStringLiteral("The list cannot be printed: the print module cannot be loaded (%1).")
                            .arg(module.errorString()),
-                       OkOnly, QString());
+                       MessageButtons::Ok, QString());
             return nullptr;
         }
     }

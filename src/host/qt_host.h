@@ -21,10 +21,10 @@ public:
     explicit QtHost(BibleLibrary *bibles = nullptr, QString moduleFolder = QString());
     ~QtHost() override;
 
-    int messageBox(const QString &prompt, int buttons, const QString &title) override;
+    MessageAnswer messageBox(const QString &prompt, MessageButtons buttons, const QString &title) override;
     QDateTime now() override;
-    void randomize() override;
-    float rnd() override;
+    void seedRandomFromClock() override;
+    float randomFraction() override;
     void playSound(const QString &fileName) override;
     void setBusy(QWidget *window, bool busy) override;
     QString programFolder() override;

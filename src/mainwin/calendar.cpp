@@ -91,51 +91,52 @@ void Calendar::createControls()
 
     // The reference's box reaches into the clock's; its background covers its text alone,
     // so a short reference leaves the clock whole and a long one hides the clock's left end.
-    m_info = makeWrappingLabel(this, "Info", 240, 2400, 3855, 375, 13.5, LabelBackground::TextOnly);
-    m_info->setAccessibleDescription(QStringLiteral("Reference"));
-    showText(m_info, QStringLiteral("Label1"));
-    m_time = makeWrappingLabel(this, "time", 3480, 2400, 2175, 375, 13.5);
-    m_time->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_time->setAccessibleDescription(QStringLiteral("Clock"));
+    m_reference = makeWrappingLabel(this, "Info", 240, 2400, 3855, 375, 13.5, LabelBackground::TextOnly);
+    m_reference->setAccessibleDescription(QStringLiteral("Reference"));
+    showText(m_reference, QStringLiteral("Label1"));
+    m_clock = makeWrappingLabel(this, "time", 3480, 2400, 2175, 375, 13.5);
+    m_clock->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_clock->setAccessibleDescription(QStringLiteral("Clock"));
     // The reference lies in front of the clock where the two overlap.
-    m_time->stackUnder(m_info);
+    m_clock->stackUnder(m_reference);
     m_topic = makeWrappingLabel(this, "Topic", 6000, 2400, 2895, 495, 13.5);
     m_topic->setAccessibleDescription(QStringLiteral("Topic"));
     showText(m_topic, QStringLiteral("Topic"));
 
-    m_picture = makePicture(this, "Picture1", rawPixmap(QStringLiteral(":/artwork.raw")), 360, 3120, 2535, 1455);
-    m_picture->setAccessibleName(QStringLiteral("Artwork"));
+    m_artwork =
+        makePicture(this, "Picture1", rawPixmap(QStringLiteral(":/artwork.raw")), 360, 3120, 2535, 1455);
+    m_artwork->setAccessibleName(QStringLiteral("Artwork"));
 
     m_credits = makeWrappingLabel(this, "Credits", 3480, 3120, 2415, 615, 8.25);
 
-    m_help = makeButton(this, "frmAbout", QStringLiteral("Help"), 6480, 3000, 975, 495);
-    m_edit = makeButton(this, "GotoEdit", QStringLiteral("Edit"), 7800, 3000, 975, 495);
-    m_nextVerse = makeButton(this, "Command1", QStringLiteral("Next Verse"), 3960, 3960, 1335, 255);
-    m_exit = makeButton(this, "Command2", QStringLiteral("EXIT"), 6600, 3720, 2055, 735);
-    m_exit->setFont(hostFont(QStringLiteral("MS Sans Serif"), 24));
+    m_helpButton = makeButton(this, "frmAbout", QStringLiteral("Help"), 6480, 3000, 975, 495);
+    m_editButton = makeButton(this, "GotoEdit", QStringLiteral("Edit"), 7800, 3000, 975, 495);
+    m_nextVerseButton = makeButton(this, "Command1", QStringLiteral("Next Verse"), 3960, 3960, 1335, 255);
+    m_exitButton = makeButton(this, "Command2", QStringLiteral("EXIT"), 6600, 3720, 2055, 735);
+    m_exitButton->setFont(hostFont(QStringLiteral("MS Sans Serif"), 24));
     // White reads better on the dark red face than the window's dark grey.
-    setColours(m_exit, QColor(192, 0, 0), QColor(255, 255, 255));
+    setColours(m_exitButton, QColor(192, 0, 0), QColor(255, 255, 255));
 
-    setTabOrder(m_exit, m_edit);
-    setTabOrder(m_edit, m_picture);
-    setTabOrder(m_picture, m_help);
-    setTabOrder(m_help, m_nextVerse);
-    setTabOrder(m_nextVerse, m_verseText);
+    setTabOrder(m_exitButton, m_editButton);
+    setTabOrder(m_editButton, m_artwork);
+    setTabOrder(m_artwork, m_helpButton);
+    setTabOrder(m_helpButton, m_nextVerseButton);
+    setTabOrder(m_nextVerseButton, m_verseText);
 
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setObjectName(QStringLiteral("Timer1"));
 
-    connect(m_nextVerse, &QPushButton::clicked, this, &Calendar::Command1_Click);
-    connect(m_edit, &QPushButton::clicked, this, &Calendar::GotoEdit_Click);
-    connect(m_help, &QPushButton::clicked, this, &Calendar::frmAbout_Click);
-    connect(m_exit, &QPushButton::clicked, this, &Calendar::Command2_Click);
-    connect(m_timer, &QTimer::timeout, this, &Calendar::Timer1_Timer);
+    connect(m_nextVerseButton, &QPushButton::clicked, this, &Calendar::nextVerseClicked);
+    connect(m_editButton, &QPushButton::clicked, this, &Calendar::editClicked);
+    connect(m_helpButton, &QPushButton::clicked, this, &Calendar::helpClicked);
+    connect(m_exitButton, &QPushButton::clicked, this, &Calendar::exitClicked);
+    connect(m_clockTimer, &QTimer::timeout, this, &Calendar::updateClock);
 }
 
 qint32 Calendar::randomRecordNo(qint32 count)
 {
-    host().randomize();
-    return pickFrom(count, host().rnd());
+    host().seedRandomFromClock();
+    return pickFrom(count, host().randomFraction());
 }
 
 void Calendar::failStart(const QString &message)
@@ -144,9 +145,9 @@ void Calendar::failStart(const QString &message)
     forms().endProgram(1);
 }
 
-void Calendar::Form_Load()
+void Calendar::load()
 {
-    m_timer->start(10);
+    m_clockTimer->start(10);
     centreOnScreen();
 
     StoreState &state = store();
@@ -168,7 +169,7 @@ void Calendar::Form_Load()
     const qint32 pickNo = randomRecordNo(state.RecordCount);
 
     forms().show(FormId::Calendar);
-    m_exit->setFocus();
+    m_exitButton->setFocus();
 
     // With an empty list no record is picked, and the credits stay where the verse,
     // the book and the chapter would go.
@@ -197,7 +198,7 @@ void Calendar::Form_Load()
     showStartVerse(entry);
     m_banner->setText(QStringLiteral("  Your Bible Verse for....") + dateText(host().now().date()));
     m_banner->adjustSize();
-    Timer1_Timer();
+    updateClock();
 
     // Let the window paint before the sound starts. A click handled here may already
     // have replaced this window or ended the program; then there is nothing left to do.
@@ -219,12 +220,12 @@ void Calendar::Form_Load()
 
 void Calendar::showStartVerse(const PickedVerse &entry)
 {
-    showText(m_info, fixedtext::shownText(entry.book + entry.chapter + QStringLiteral(" : ") + entry.verse));
+    showText(m_reference, fixedtext::shownText(entry.book + entry.chapter + QStringLiteral(" : ") + entry.verse));
     m_verseText->setPlainText(fixedtext::shownText(entry.text));
     showText(m_topic, fixedtext::shownText(entry.topic));
 }
 
-void Calendar::ShowRandomVerse()
+void Calendar::showRandomVerse()
 {
     const qint32 pick = randomRecordNo(m_verseCount);
 
@@ -234,17 +235,17 @@ void Calendar::ShowRandomVerse()
     // "Next Verse" sets two more blanks between the book and the chapter than the start-up.
     if (entry.picked)
         entry.book += QStringLiteral("  ");
-    showText(m_info, fixedtext::shownText(entry.book + entry.chapter + QStringLiteral(" : ") + entry.verse));
+    showText(m_reference, fixedtext::shownText(entry.book + entry.chapter + QStringLiteral(" : ") + entry.verse));
     m_verseText->setPlainText(fixedtext::shownText(entry.text));
     showText(m_topic, fixedtext::shownText(entry.topic));
 }
 
-void Calendar::Command1_Click()
+void Calendar::nextVerseClicked()
 {
-    ShowRandomVerse();
+    showRandomVerse();
 }
 
-void Calendar::GotoEdit_Click()
+void Calendar::editClicked()
 {
     // The main window only reads the list; the editor writes it, so it opens only where
     // the list may be written and no other copy of the program is editing it.
@@ -267,18 +268,18 @@ void Calendar::GotoEdit_Click()
     forms().show(FormId::Editor);
 }
 
-void Calendar::frmAbout_Click()
+void Calendar::helpClicked()
 {
     forms().hide(FormId::Calendar);
     forms().show(FormId::About);
 }
 
-void Calendar::Command2_Click()
+void Calendar::exitClicked()
 {
     forms().endProgram(0);
 }
 
-void Calendar::Timer1_Timer()
+void Calendar::updateClock()
 {
     // The clock ticks a hundred times a second and its caption changes once a minute, so
     // a tick within the minute shown returns before building any text.
@@ -287,5 +288,5 @@ void Calendar::Timer1_Timer()
     if (minuteOfDay == m_shownMinute)
         return;
     m_shownMinute = minuteOfDay;
-    showText(m_time, timeText(time));
+    showText(m_clock, timeText(time));
 }

@@ -17,15 +17,15 @@ bool startsPage(qint32 recordNo)
 
 void printColumnHeader(Printer &printer)
 {
-    printer.Print({Tab{13}, "Book", Tab{27}, "Chp", ":", "Vrs", Tab{40}, "Topic"});
+    printer.print({Tab{13}, "Book", Tab{27}, "Chp", ":", "Vrs", Tab{40}, "Topic"});
 }
 
 // The rule is drawn along the top of the line the print position is on and leaves the
 // line open; whatever prints next ends it.
 void printRule(Printer &printer)
 {
-    printer.DrawWidth(5);
-    printer.Line(0, printer.CurrentY(), printer.Width(), printer.CurrentY(), QColor(Qt::black));
+    printer.setLineWidth(5);
+    printer.drawLine(0, printer.y(), printer.paperWidth(), printer.y(), QColor(Qt::black));
 }
 
 // The word being placed and what is left of the text, for the wrapping of one record.
@@ -39,12 +39,12 @@ void printText(Printer &printer, const QString &text)
     // The whole field is wrapped, trailing blanks included: each blank after the text is
     // an empty word that prints as one blank and may wrap into further lines of its own.
     WordState words{QString(), text};
-    const double margin = printer.Width() - printer.TextWidth(QStringLiteral("ZZZZZZZZ"));
+    const double margin = printer.paperWidth() - printer.textWidth(QStringLiteral("ZZZZZZZZ"));
     while (!words.rest.isEmpty()) {
-        words.word = NextWord(words.rest, QStringLiteral(" "));
-        if (printer.TextWidth(words.word) + printer.CurrentX() > margin)
-            printer.Print();
-        printer.Print({" ", words.word}, Printer::KeepLine);
+        words.word = nextWord(words.rest, QStringLiteral(" "));
+        if (printer.textWidth(words.word) + printer.x() > margin)
+            printer.print();
+        printer.print({" ", words.word}, Printer::KeepLine);
     }
 }
 
@@ -58,7 +58,7 @@ QString failureMessage(const StoreError &error)
 
 } // namespace
 
-QString NextWord(QString &rest, const QString &delimiter)
+QString nextWord(QString &rest, const QString &delimiter)
 {
     const qsizetype at = rest.indexOf(delimiter);
     if (at < 0) {
@@ -71,55 +71,55 @@ QString NextWord(QString &rest, const QString &delimiter)
     return word;
 }
 
-void PrintPageHeader(Printer &printer)
+void printPageHeader(Printer &printer)
 {
-    printer.NewPage();
+    printer.newPage();
     for (int blank = 0; blank < 4; ++blank)
-        printer.Print();
+        printer.print();
     printColumnHeader(printer);
     printRule(printer);
-    printer.Print();
+    printer.print();
 }
 
 MaybeError printVerseListOn(Printer &printer, StoreState &state, WorkProgress *progress)
 {
     if (progress)
         progress->setTotal(state.RecordCount);
-    printer.PaperSize(1);
-    printer.FontName(QStringLiteral("Arial"));
-    printer.FontSize(12);
+    printer.setPaperSize(1);
+    printer.setFontName(QStringLiteral("Arial"));
+    printer.setFontSize(12);
 
-    printer.Print();
-    printer.Print({Tab{33}, "Favorite Morningquill"});
-    printer.Print({Tab{33}, "---------------------"});
-    printer.Print();
+    printer.print();
+    printer.print({Tab{33}, "Favorite Morningquill"});
+    printer.print({Tab{33}, "---------------------"});
+    printer.print();
     printColumnHeader(printer);
     printRule(printer);
-    printer.Print();
+    printer.print();
 
     for (qint32 n = 1; n <= state.RecordCount; ++n) {
         if (startsPage(n))
-            PrintPageHeader(printer);
+            printPageHeader(printer);
         if (MaybeError error = state.readCurrent(n)) {
-            printer.KillDoc();
+            printer.abandon();
             return error;
         }
         const VerseRecord &record = state.CurrentRecord;
-        printer.Print({Tab{12}, record.Book.text(), record.Chapter, ":", record.Verse, Tab{40}, "Topic: ",
-                       record.Topic.text()});
-        printer.Print();
-        printText(printer, record.Text.text());
+        printer.print({Tab{12}, record.book.text(), record.chapter, ":", record.verse, Tab{40}, "Topic: ",
+                       record.topic.text()});
+        printer.print();
+        printText(printer, record.text.text());
         printRule(printer);
-        printer.Print();
+        printer.print();
         if (progress)
             progress->setDone(n);
     }
 
-    printer.NewPage();
-    return printer.EndDoc();
+    printer.newPage();
+    return printer.endDocument();
 }
 
-void PrintVerseList(Host &host, StoreState &state)
+void printVerseList(Host &host, StoreState &state)
 {
     if (host.workRunning())
         return;

@@ -15,16 +15,16 @@ struct StoreState;
 // CurrentRecord; the data file is only read. The busy pointer covers the whole screen
 // while it prints, and a long list prints as the host's long work, with its progress
 // shown. Nothing happens while other long work runs.
-void PrintVerseList(Host &host, StoreState &state);
+void printVerseList(Host &host, StoreState &state);
 
 // The layout of the list on an open print job, without the busy pointer and messages.
-// The job is ended with EndDoc, or abandoned when a record cannot be read. The records
+// The job is ended with endDocument(), or abandoned when a record cannot be read. The records
 // printed so far are reported to `progress`, when given, out of RecordCount.
 MaybeError printVerseListOn(Printer &printer, StoreState &state, WorkProgress *progress = nullptr);
 
 // Starts a new page with four blank lines, the column header and a rule.
-void PrintPageHeader(Printer &printer);
+void printPageHeader(Printer &printer);
 
 // Returns the part of `rest` before the first `delimiter` and leaves in `rest` what follows
 // it; without a delimiter the word is all of `rest` and `rest` becomes empty.
-QString NextWord(QString &rest, const QString &delimiter);
+QString nextWord(QString &rest, const QString &delimiter);

@@ -7,24 +7,25 @@ Printer::Printer(std::unique_ptr<PageSurface> surface)
 
 Printer::~Printer()
 {
-    // A job left without EndDoc, e.g. on an early return, must not reach the device half done.
+    // A job left without endDocument(), e.g. on an early return, must not reach the device
+    // half done.
     if (!m_ended && m_pagesBegun > 0)
         m_surface->abort();
 }
 
-void Printer::PaperSize(int code)
+void Printer::setPaperSize(int code)
 {
     m_paperSize = code;
     m_surface->setPaperSize(code);
 }
 
-void Printer::FontName(const QString &name)
+void Printer::setFontName(const QString &name)
 {
     m_fontName = name;
     m_surface->setFont(m_fontName, m_fontSize);
 }
 
-void Printer::FontSize(double points)
+void Printer::setFontSize(double points)
 {
     m_fontSize = points;
     m_surface->setFont(m_fontName, m_fontSize);
@@ -39,10 +40,10 @@ bool Printer::pageReady()
     return !m_error;
 }
 
-void Printer::Line(double x1, double y1, double x2, double y2, const QColor &colour)
+void Printer::drawLine(double x1, double y1, double x2, double y2, const QColor &colour)
 {
     if (pageReady())
-        m_surface->drawLine(x1, y1, x2, y2, m_drawWidth, colour);
+        m_surface->drawLine(x1, y1, x2, y2, m_lineWidth, colour);
 }
 
 void Printer::endLine()
@@ -66,7 +67,7 @@ void Printer::printText(const QString &text)
     m_x += m_surface->textWidth(text);
 }
 
-void Printer::Print(std::initializer_list<PrintItem> items, LineEnd end)
+void Printer::print(std::initializer_list<PrintItem> items, LineEnd end)
 {
     for (const PrintItem &item : items) {
         if (item.isTab()) {
@@ -82,14 +83,14 @@ void Printer::Print(std::initializer_list<PrintItem> items, LineEnd end)
         endLine();
 }
 
-void Printer::NewPage()
+void Printer::newPage()
 {
     ++m_page;
     m_x = 0;
     m_y = 0;
 }
 
-MaybeError Printer::EndDoc()
+MaybeError Printer::endDocument()
 {
     if (m_ended)
         return m_error;
@@ -108,7 +109,7 @@ MaybeError Printer::EndDoc()
     return m_error;
 }
 
-void Printer::KillDoc()
+void Printer::abandon()
 {
     if (m_ended)
         return;

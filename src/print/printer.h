@@ -74,7 +74,7 @@ private:
 
 // The printer as the printed list drives it: a print position that print statements move
 // along, text measurement, lines, and pages. A page is only begun on the device once
-// something is printed on it, so a document that ends right after NewPage has no blank
+// something is printed on it, so a document that ends right after newPage() has no blank
 // last page.
 class Printer {
 public:
@@ -85,26 +85,27 @@ public:
     Printer(const Printer &) = delete;
     Printer &operator=(const Printer &) = delete;
 
-    void PaperSize(int code);
-    void FontName(const QString &name);
-    void FontSize(double points);
+    void setPaperSize(int code);
+    void setFontName(const QString &name);
+    void setFontSize(double points);
     // The width of lines, in device pixels.
-    void DrawWidth(int pixels) { m_drawWidth = pixels; }
+    void setLineWidth(int pixels) { m_lineWidth = pixels; }
 
-    double Width() const { return m_surface->paperWidth(); }
-    double CurrentX() const { return m_x; }
-    double CurrentY() const { return m_y; }
-    double TextWidth(const QString &text) const { return m_surface->textWidth(text); }
+    double paperWidth() const { return m_surface->paperWidth(); }
+    // The print position.
+    double x() const { return m_x; }
+    double y() const { return m_y; }
+    double textWidth(const QString &text) const { return m_surface->textWidth(text); }
 
-    void Line(double x1, double y1, double x2, double y2, const QColor &colour);
+    void drawLine(double x1, double y1, double x2, double y2, const QColor &colour);
     // Prints the items one after another from the print position, then ends the line
     // unless told to keep it open. With no items it just ends the line.
-    void Print(std::initializer_list<PrintItem> items = {}, LineEnd end = EndLine);
-    void NewPage();
+    void print(std::initializer_list<PrintItem> items = {}, LineEnd end = EndLine);
+    void newPage();
     // Ends the document and releases it to the device; gives the first failure of the job.
-    MaybeError EndDoc();
+    MaybeError endDocument();
     // Abandons the document.
-    void KillDoc();
+    void abandon();
 
     QString outputFile() const { return m_surface->outputFile(); }
 
@@ -119,7 +120,7 @@ private:
     int m_paperSize = 0;
     QString m_fontName = QStringLiteral("Arial");
     double m_fontSize = 12;
-    int m_drawWidth = 1;
+    int m_lineWidth = 1;
     double m_x = 0;
     double m_y = 0;
     int m_page = 1;

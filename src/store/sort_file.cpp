@@ -220,7 +220,7 @@ std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field)
                                     : orderByKey<FixedText<50>::Width>(records, kRecordSize - FixedText<50>::Width);
 }
 
-MaybeError SortFile(StoreState &state, const std::optional<RecordEdit> &edit)
+MaybeError sortList(StoreState &state, const std::optional<RecordEdit> &edit)
 {
     QByteArray list;
     if (MaybeError error = readCounted(state, list))

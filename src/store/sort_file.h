@@ -52,7 +52,7 @@ SortField sortFieldFor(const QString &sortKey);
 std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field);
 
 // Sorts the counted records by the store's SortKey.
-MaybeError SortFile(StoreState &state, const std::optional<RecordEdit> &edit = std::nullopt);
+MaybeError sortList(StoreState &state, const std::optional<RecordEdit> &edit = std::nullopt);
 // Appends `record` to the counted records and sorts them.
 MaybeError addRecord(StoreState &state, const VerseRecord &record,
                      const std::optional<RecordEdit> &edit = std::nullopt);

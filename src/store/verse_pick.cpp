@@ -14,11 +14,11 @@ namespace {
 
 void takeFields(const VerseRecord &record, PickedVerse &verse)
 {
-    verse.text = record.Text.text();
-    verse.book = record.Book.text();
-    verse.chapter = QString::number(record.Chapter);
-    verse.verse = QString::number(record.Verse);
-    verse.topic = record.Topic.text();
+    verse.text = record.text.text();
+    verse.book = record.book.text();
+    verse.chapter = QString::number(record.chapter);
+    verse.verse = QString::number(record.verse);
+    verse.topic = record.topic.text();
     verse.picked = true;
 }
 

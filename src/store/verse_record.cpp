@@ -90,12 +90,12 @@ static_assert(kTopic + 50 == VerseRecord::Size);
 
 void VerseRecord::encode(std::span<uchar, Size> out) const
 {
-    qToLittleEndian<qint16>(HiddenNo, out.data() + kHiddenNo);
-    std::memcpy(out.data() + kBook, Book.bytes().data(), Book.Width);
-    qToLittleEndian<qint16>(Chapter, out.data() + kChapter);
-    qToLittleEndian<qint16>(Verse, out.data() + kVerse);
-    std::memcpy(out.data() + kText, Text.bytes().data(), Text.Width);
-    std::memcpy(out.data() + kTopic, Topic.bytes().data(), Topic.Width);
+    qToLittleEndian<qint16>(hiddenNo, out.data() + kHiddenNo);
+    std::memcpy(out.data() + kBook, book.bytes().data(), book.Width);
+    qToLittleEndian<qint16>(chapter, out.data() + kChapter);
+    qToLittleEndian<qint16>(verse, out.data() + kVerse);
+    std::memcpy(out.data() + kText, text.bytes().data(), text.Width);
+    std::memcpy(out.data() + kTopic, topic.bytes().data(), topic.Width);
 }
 
 VerseRecord VerseRecord::decode(std::span<const uchar, Size> in)
@@ -107,10 +107,10 @@ VerseRecord VerseRecord::decode(std::span<const uchar, Size> in)
 
 void VerseRecord::decode(std::span<const uchar, Size> in, VerseRecord &into)
 {
-    into.HiddenNo = qFromLittleEndian<qint16>(in.data() + kHiddenNo);
-    std::memcpy(into.Book.bytes().data(), in.data() + kBook, into.Book.Width);
-    into.Chapter = qFromLittleEndian<qint16>(in.data() + kChapter);
-    into.Verse = qFromLittleEndian<qint16>(in.data() + kVerse);
-    std::memcpy(into.Text.bytes().data(), in.data() + kText, into.Text.Width);
-    std::memcpy(into.Topic.bytes().data(), in.data() + kTopic, into.Topic.Width);
+    into.hiddenNo = qFromLittleEndian<qint16>(in.data() + kHiddenNo);
+    std::memcpy(into.book.bytes().data(), in.data() + kBook, into.book.Width);
+    into.chapter = qFromLittleEndian<qint16>(in.data() + kChapter);
+    into.verse = qFromLittleEndian<qint16>(in.data() + kVerse);
+    std::memcpy(into.text.bytes().data(), in.data() + kText, into.text.Width);
+    std::memcpy(into.topic.bytes().data(), in.data() + kTopic, into.topic.Width);
 }

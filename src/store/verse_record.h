@@ -38,12 +38,12 @@ private:
 struct VerseRecord {
     static constexpr std::size_t Size = 471;
 
-    qint16 HiddenNo = 0;
-    FixedText<15> Book;
-    qint16 Chapter = 0;
-    qint16 Verse = 0;
-    FixedText<400> Text;
-    FixedText<50> Topic;
+    qint16 hiddenNo = 0;
+    FixedText<15> book;
+    qint16 chapter = 0;
+    qint16 verse = 0;
+    FixedText<400> text;
+    FixedText<50> topic;
 
     // The record as stored: little-endian numbers, text bytes as they are.
     void encode(std::span<uchar, Size> out) const;

@@ -15,14 +15,14 @@ struct FormContext {
     StoreState &store;
 };
 
-// A window of the program. The registry builds it and then runs Form_Load once, the way
+// A window of the program. The registry builds it and then runs load() once, the way
 // the windows expect to be loaded; closing it through the window manager unloads it.
 class Form : public QWidget {
     Q_OBJECT
 public:
     Form(FormContext &context, FormId id);
 
-    virtual void Form_Load() = 0;
+    virtual void load() = 0;
     FormId formId() const { return m_id; }
 
 protected:

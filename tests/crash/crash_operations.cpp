@@ -133,7 +133,7 @@ const std::vector<CrashOperation> &crashOperations()
         {QStringLiteral("sort-book"), 1,
          [](const QByteArray &before) { return sortedList(splitRecords(before), kBookAt, kBookWidth); },
          [](const QString &folder, const std::function<void()> &started) {
-             return runEdit(folder, started, QStringLiteral("book"), [](StoreState &state) { return SortFile(state); });
+             return runEdit(folder, started, QStringLiteral("book"), [](StoreState &state) { return sortList(state); });
          },
          scratch},
         // Sort Topic clicked with the fields edited: the edit is stored by the sort itself.
@@ -144,7 +144,7 @@ const std::vector<CrashOperation> &crashOperations()
          },
          [](const QString &folder, const std::function<void()> &started) {
              return runEdit(folder, started, QStringLiteral("topic"), [](StoreState &state) {
-                 return SortFile(state, RecordEdit{kEditedRecord, decodedRecord(addedRecordBytes())});
+                 return sortList(state, RecordEdit{kEditedRecord, decodedRecord(addedRecordBytes())});
              });
          },
          scratch},

@@ -7,20 +7,20 @@
 
 FakeHost::FakeHost() = default;
 
-int FakeHost::messageBox(const QString &prompt, int buttons, const QString &title)
+MessageAnswer FakeHost::messageBox(const QString &prompt, MessageButtons buttons, const QString &title)
 {
     Message message{prompt, buttons, title.isEmpty() ? programTitle() : title};
     messages.append(message);
     if (onMessage)
         onMessage(message);
     if (answers.empty())
-        return Ok;
-    const int answer = answers.front();
+        return MessageAnswer::Ok;
+    const MessageAnswer answer = answers.front();
     answers.pop_front();
     return answer;
 }
 
-float FakeHost::rnd()
+float FakeHost::randomFraction()
 {
     if (randomNumbers.empty())
         return 0.0f;

@@ -16,16 +16,16 @@ class FakeHost final : public Host {
 public:
     struct Message {
         QString prompt;
-        int buttons = 0;
+        MessageButtons buttons = MessageButtons::Ok;
         QString title;
     };
 
     FakeHost();
 
-    int messageBox(const QString &prompt, int buttons, const QString &title) override;
+    MessageAnswer messageBox(const QString &prompt, MessageButtons buttons, const QString &title) override;
     QDateTime now() override { return clock; }
-    void randomize() override { ++randomizeCalls; }
-    float rnd() override;
+    void seedRandomFromClock() override { ++seedCalls; }
+    float randomFraction() override;
     void playSound(const QString &fileName) override;
     void setBusy(QWidget *window, bool busy) override;
     QString programFolder() override { return folder.path(); }
@@ -44,11 +44,11 @@ public:
 
     QTemporaryDir folder;
     QDateTime clock{QDate(2026, 3, 5), QTime(9, 7)};
-    // Numbers rnd() returns, in order; when they run out it returns 0.
+    // Numbers randomFraction() returns, in order; when they run out it returns 0.
     std::deque<float> randomNumbers;
-    int randomizeCalls = 0;
+    int seedCalls = 0;
     // Answers messageBox() gives, in order; when they run out it answers OK.
-    std::deque<int> answers;
+    std::deque<MessageAnswer> answers;
     QList<Message> messages;
     QStringList sounds;
     // Runs inside processPendingEvents(), standing in for events that arrive there.
@@ -77,7 +77,7 @@ public:
     // Print jobs, in the order they were opened.
     QList<std::shared_ptr<PrintRecording>> printJobs;
     int printRowsPerPage = 60;
-    // What the recording surface's EndDoc fails with, when set.
+    // What the recording surface's endDocument() fails with, when set.
     MaybeError printFailure;
     // Print with the real PDF writer to Pellan.pdf in the program folder.
     bool printToPdf = false;

@@ -8,12 +8,12 @@ VerseRecord makeRecord(const QString &book, int chapter, int verse, const QStrin
                        const QString &topic, int hiddenNo)
 {
     VerseRecord r;
-    r.HiddenNo = static_cast<qint16>(hiddenNo);
-    r.Book.assign(book);
-    r.Chapter = static_cast<qint16>(chapter);
-    r.Verse = static_cast<qint16>(verse);
-    r.Text.assign(text);
-    r.Topic.assign(topic);
+    r.hiddenNo = static_cast<qint16>(hiddenNo);
+    r.book.assign(book);
+    r.chapter = static_cast<qint16>(chapter);
+    r.verse = static_cast<qint16>(verse);
+    r.text.assign(text);
+    r.topic.assign(topic);
     return r;
 }
 
