@@ -27,7 +27,7 @@ void BenchHost::processPendingEvents()
     QCoreApplication::processEvents();
 }
 
-std::unique_ptr<Printer> BenchHost::openPrinter()
+std::unique_ptr<Printer> BenchHost::openPrinter(const QString &pdfPath)
 {
-    return std::make_unique<Printer>(QtPageSurface::toPdf(QDir(m_folder).filePath(QStringLiteral("Pellan.pdf"))));
+    return std::make_unique<Printer>(QtPageSurface::toPdf(pdfPath));
 }

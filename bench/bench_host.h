@@ -22,8 +22,8 @@ public:
     QString programFolder() override { return m_folder; }
     void processPendingEvents() override;
     QSize screenSize() override { return {1280, 1024}; }
-    // Always the PDF file "Pellan.pdf" in the folder, as on a machine without a printer.
-    std::unique_ptr<Printer> openPrinter() override;
+    // Always the PDF file, as on a machine without a printer.
+    std::unique_ptr<Printer> openPrinter(const QString &pdfPath) override;
     // Long work runs as the program runs it: on a thread of its own, the windows painted.
     bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override
     {

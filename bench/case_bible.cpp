@@ -5,7 +5,7 @@
 #include "bible/sword_library.h"
 #include "editor/editor.h"
 #include "print/printer.h"
-#include "store/store_state.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,7 +45,7 @@ public:
     QString programFolder() override { return m_host.programFolder(); }
     void processPendingEvents() override { m_host.processPendingEvents(); }
     QSize screenSize() override { return m_host.screenSize(); }
-    std::unique_ptr<Printer> openPrinter() override { return m_host.openPrinter(); }
+    std::unique_ptr<Printer> openPrinter(const QString &pdfPath) override { return m_host.openPrinter(pdfPath); }
     bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override
     {
         return m_host.runLongWork(label, work);
@@ -87,12 +87,9 @@ bool untilPainted(benchmark::State &state, const Paints &paints, int before)
 struct BibleEditor {
     BibleEditor(benchmark::State &state, const VerseList &list, BibleLibrary *bibles)
         : host(list.folder, bibles)
+        , store(Store::listPathIn(list.folder))
     {
-        if (!QDir::setCurrent(list.folder)) {
-            state.SkipWithError("cannot enter the list's folder");
-            return;
-        }
-        if (MaybeError error = openDataFile(store)) {
+        if (MaybeError error = store.open()) {
             state.SkipWithError(error->message().toStdString().c_str());
             return;
         }
@@ -129,7 +126,7 @@ struct BibleEditor {
     }
 
     BibleHost host;
-    StoreState store;
+    Store store;
     std::unique_ptr<FormRegistry> forms;
     Paints gridPaints;
     bool ready = false;

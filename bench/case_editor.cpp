@@ -4,7 +4,7 @@
 
 #include "app/form_registry.h"
 #include "editor/editor.h"
-#include "store/store_state.h"
+#include "store/store.h"
 #include "store/verse_pick.h"
 
 #include <QCoreApplication>
@@ -46,9 +46,9 @@ bool untilPainted(benchmark::State &state, PaintCounter &counter)
     return false;
 }
 
-bool storeReady(benchmark::State &state, StoreState &store)
+bool storeReady(benchmark::State &state, Store &store)
 {
-    if (MaybeError error = openDataFile(store)) {
+    if (MaybeError error = store.open()) {
         state.SkipWithError(error->message().toStdString().c_str());
         return false;
     }
@@ -68,10 +68,11 @@ bool nothingReported(benchmark::State &state, const BenchHost &host)
 struct EditorRun {
     explicit EditorRun(const QString &folder)
         : host(folder)
+        , store(Store::listPathIn(folder))
     {
     }
     BenchHost host;
-    StoreState store;
+    Store store;
     std::unique_ptr<FormRegistry> forms;
     PaintCounter paints;
 
@@ -105,10 +106,6 @@ struct EditorRun {
 
 void editorLoadWork(benchmark::State &state, const VerseList &list)
 {
-    if (!QDir::setCurrent(list.folder)) {
-        state.SkipWithError("cannot enter the list's folder");
-        return;
-    }
     EditorRun run(list.folder);
     if (!storeReady(state, run.store))
         return;
@@ -119,7 +116,7 @@ void editorLoadWork(benchmark::State &state, const VerseList &list)
         // The window is made, loaded (count, fillGrid), shown and painted.
         const bool opened = run.openEditor(state);
         state.PauseTiming();
-        const bool full = opened && run.store.RecordCount == list.records && nothingReported(state, run.host);
+        const bool full = opened && run.store.recordCount() == list.records && nothingReported(state, run.host);
         run.closeEditor();
         state.ResumeTiming();
         if (!full)
@@ -128,8 +125,8 @@ void editorLoadWork(benchmark::State &state, const VerseList &list)
 }
 
 // Add or Delete clicked in the open editor, until the grid has painted the rebuilt list.
-// Between timings the original list goes back and is opened again as the same file
-// number, as if the click had not happened.
+// Between timings the original list goes back and is opened again, as if the click had
+// not happened.
 enum class Action { Add, Delete };
 
 void editorActionWork(benchmark::State &state, const VerseList &list, Action action)
@@ -165,18 +162,14 @@ void editorActionWork(benchmark::State &state, const VerseList &list, Action act
 
         state.PauseTiming();
         const qint32 expected = list.records + (action == Action::Add ? 1 : -1);
-        bool fine = painted && run.store.RecordCount == expected && nothingReported(state, run.host);
+        bool fine = painted && run.store.recordCount() == expected && nothingReported(state, run.host);
         if (fine && !copy.restore(state))
             fine = false;
-        if (fine) {
-            StoreState &store = run.store;
-            store.Files.close(store.FileNo);
-            fine = !store.Files.open(store.FileNo, store.DataPath);
-            store.RecordCount = list.records;
-        }
+        if (fine)
+            fine = !run.store.open();
         state.ResumeTiming();
         if (!fine) {
-            if (!painted || run.store.RecordCount != list.records)
+            if (!painted || run.store.recordCount() != list.records)
                 state.SkipWithError("the rebuilt list is not as expected");
             break;
         }

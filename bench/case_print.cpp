@@ -2,7 +2,7 @@
 #include "cases.h"
 
 #include "print/print_list.h"
-#include "store/store_state.h"
+#include "store/store.h"
 #include "store/verse_pick.h"
 
 #include <QDir>
@@ -25,18 +25,14 @@ int pdfPages(const QString &path)
 
 void printListWork(benchmark::State &state, const VerseList &list)
 {
-    if (!QDir::setCurrent(list.folder)) {
-        state.SkipWithError("cannot enter the list's folder");
-        return;
-    }
     // The PDF goes beside the list, on the disk the program's folder is on.
     BenchHost host(list.folder);
-    StoreState store;
-    if (MaybeError error = openDataFile(store)) {
+    Store store(Store::listPathIn(list.folder));
+    if (MaybeError error = store.open()) {
         state.SkipWithError(error->message().toStdString().c_str());
         return;
     }
-    const QString pdf = QDir(list.folder).filePath(QStringLiteral("Pellan.pdf"));
+    const QString pdf = store.pdfPath();
     for (auto _ : state) {
         // What the editor's Print button does on a machine without a printer.
         printVerseList(host, store);

@@ -2,8 +2,11 @@
 #include "list_copy.h"
 
 #include "store/sort_file.h"
-#include "store/store_state.h"
+#include "store/store.h"
 #include "store/verse_pick.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -34,14 +37,14 @@ void rebuildLoop(benchmark::State &state, const VerseList &list, const QString &
     ListCopy copy(state, list, folder);
     if (!copy.ok())
         return;
-    StoreState store;
-    if (!check(state, openDataFile(store)))
+    Store store(copy.listPath());
+    if (!check(state, store.open()))
         return;
     for (auto _ : state) {
         if (!body(store))
             break;
         state.PauseTiming();
-        const bool back = copy.restore(state) && check(state, openDataFile(store));
+        const bool back = copy.restore(state) && check(state, store.open());
         state.ResumeTiming();
         if (!back)
             break;
@@ -70,9 +73,12 @@ bool writeAll(int fd, const char *bytes, std::size_t length)
 // the syncs a rebuild that survives a crash cannot leave out, and the ones the rebuild
 // makes (QSaveFile syncs with fdatasync). The records are
 // written in the order they were read; sorting them is what ours adds.
-const char *rebuildIoFloor()
+const char *rebuildIoFloor(const QString &folder)
 {
-    const int in = ::open("Pellan.Dat", O_RDONLY | O_CLOEXEC);
+    const QDir at(folder);
+    const QByteArray list = QFile::encodeName(at.filePath(QStringLiteral("Pellan.Dat")));
+    const QByteArray newList = QFile::encodeName(at.filePath(QStringLiteral("Pellan.Dat.new")));
+    const int in = ::open(list.constData(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (in < 0 || ::fstat(in, &info) != 0)
         return "cannot open the list";
@@ -90,21 +96,21 @@ const char *rebuildIoFloor()
     if (got < 0 || total != size)
         return "cannot read the list";
 
-    const int scratch = ::open("Tmp.Tmp", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int scratch = ::open(QFile::encodeName(at.filePath(QStringLiteral("Tmp.Tmp"))).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     const bool scratchWritten = scratch >= 0 && writeAll(scratch, buffer.get(), total);
     if (scratch >= 0)
         ::close(scratch);
 
-    const int out = ::open("Pellan.Dat.new", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = ::open(newList.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const bool dataWritten = out >= 0 && writeAll(out, buffer.get(), total) && ::fdatasync(out) == 0;
     if (out >= 0)
         ::close(out);
-    if (!scratchWritten || !dataWritten || ::rename("Pellan.Dat.new", "Pellan.Dat") != 0)
+    if (!scratchWritten || !dataWritten || ::rename(newList.constData(), list.constData()) != 0)
         return "cannot write the list";
-    const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0 || ::fsync(folder) != 0)
+    const int directory = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0 || ::fsync(directory) != 0)
         return "cannot sync the folder";
-    ::close(folder);
+    ::close(directory);
     return nullptr;
 }
 
@@ -116,19 +122,25 @@ namespace {
 // marking it in the data file with the key "zzz"; then the data file is deleted and
 // written again from the scratch file, record by record. It goes through the store's
 // own record reads and writes, read-ahead included, so it is no slower than it must be.
-MaybeError selectionSort(StoreState &store)
+MaybeError selectionSort(Store &store)
 {
-    const bool byBook = sortFieldFor(store.SortKey) == SortField::Book;
-    const qint32 n = store.RecordCount;
-    const Expected<qint16> scratchNo = store.Files.OpenRecordFile(store.TempPath, 2, VerseRecord::Size);
-    if (!scratchNo)
-        return scratchNo.error();
+    const bool byBook = store.sortOrder() == SortField::Book;
+    const qint32 n = store.recordCount();
+    const Expected<std::unique_ptr<RecordFile>> openedScratch = RecordFile::open(store.scratchPath());
+    if (!openedScratch)
+        return openedScratch.error();
+    RecordFile &scratch = **openedScratch;
+    Expected<std::unique_ptr<RecordFile>> openedList = RecordFile::open(store.listPath());
+    if (!openedList)
+        return openedList.error();
+    std::unique_ptr<RecordFile> list = openedList.take();
+    store.close();
     VerseRecord record;
     qint32 minIndex = 1;
     for (qint32 outIndex = 1; outIndex <= n; ++outIndex) {
         QString minKey = QStringLiteral("zz");
         for (qint32 i = 1; i <= n; ++i) {
-            if (MaybeError error = store.Files.read(store.FileNo, i, record))
+            if (MaybeError error = list->read(i, record))
                 return error;
             const QString key = byBook ? record.book.text() : record.topic.text();
             if (key <= minKey) {
@@ -136,29 +148,30 @@ MaybeError selectionSort(StoreState &store)
                 minIndex = i;
             }
         }
-        if (MaybeError error = store.Files.read(store.FileNo, minIndex, record))
+        if (MaybeError error = list->read(minIndex, record))
             return error;
-        if (MaybeError error = store.Files.write(*scratchNo, outIndex, record))
+        if (MaybeError error = scratch.write(outIndex, record))
             return error;
         if (byBook)
             record.book.assign(QStringLiteral("zzz"));
         else
             record.topic.assign(QStringLiteral("zzz"));
-        if (MaybeError error = store.Files.write(store.FileNo, minIndex, record))
+        if (MaybeError error = list->write(minIndex, record))
             return error;
     }
-    store.Files.close(store.FileNo);
-    if (MaybeError error = RecordFiles::deleteFile(store.DataPath))
+    list.reset();
+    if (MaybeError error = RecordFile::deleteFile(store.listPath()))
         return error;
-    if (MaybeError error = store.Files.open(store.FileNo, store.DataPath))
-        return error;
+    openedList = RecordFile::open(store.listPath());
+    if (!openedList)
+        return openedList.error();
+    list = openedList.take();
     for (qint32 i = 1; i <= n; ++i) {
-        if (MaybeError error = store.Files.read(*scratchNo, i, record))
+        if (MaybeError error = scratch.read(i, record))
             return error;
-        if (MaybeError error = store.Files.write(store.FileNo, i, record))
+        if (MaybeError error = list->write(i, record))
             return error;
     }
-    store.Files.close(*scratchNo);
     return std::nullopt;
 }
 
@@ -167,14 +180,14 @@ void selectionSortWork(benchmark::State &state, const VerseList &list)
     ListCopy copy(state, list, QStringLiteral("selection"));
     if (!copy.ok() || !copy.rewrite(state))
         return;
-    StoreState store;
-    if (!check(state, openDataFile(store)))
+    Store store(copy.listPath());
+    if (!check(state, store.open()))
         return;
     for (auto _ : state) {
         if (!check(state, selectionSort(store)))
             break;
         state.PauseTiming();
-        const bool back = copy.rewrite(state) && check(state, openDataFile(store));
+        const bool back = copy.rewrite(state) && check(state, store.open());
         state.ResumeTiming();
         if (!back)
             break;
@@ -183,8 +196,8 @@ void selectionSortWork(benchmark::State &state, const VerseList &list)
 
 void ioFloorWork(benchmark::State &state, const VerseList &list)
 {
-    rebuildLoop(state, list, QStringLiteral("floor"), [&](StoreState &) {
-        const char *error = rebuildIoFloor();
+    rebuildLoop(state, list, QStringLiteral("floor"), [&](Store &store) {
+        const char *error = rebuildIoFloor(store.folder());
         if (error)
             state.SkipWithError(error);
         return error == nullptr;
@@ -205,7 +218,7 @@ std::string speedUp(const RowFigures &figures)
 void sortFileWork(benchmark::State &state, const VerseList &list)
 {
     rebuildLoop(state, list, QStringLiteral("sort"),
-                [&](StoreState &store) { return check(state, sortList(store)); });
+                [&](Store &store) { return check(state, sortList(store)); });
 }
 
 BenchCase sortFileCase()

@@ -1,6 +1,6 @@
 #include "cases.h"
 
-#include "store/store_state.h"
+#include "store/store.h"
 #include "store/verse_pick.h"
 
 #include <QDir>
@@ -12,37 +12,25 @@
 
 namespace {
 
-// The folder is entered before the clock starts: the window enters the program's folder
-// before its store work, and DataPath is relative to it.
-bool enterListFolder(benchmark::State &state, const VerseList &list)
-{
-    if (QDir::setCurrent(list.folder))
-        return true;
-    state.SkipWithError("cannot enter the list's folder");
-    return false;
-}
-
 } // namespace
 
 void startUpStoreWork(benchmark::State &state, const VerseList &list)
 {
-    if (!enterListFolder(state, list))
-        return;
-    // One store state for every iteration, as the program keeps one for the whole run:
-    // each load closes the handle the one before it left open.
-    StoreState store;
+    // One store for every iteration, as the program keeps one for the whole run: each
+    // load closes the handle the one before it left open.
+    Store store(Store::listPathIn(list.folder));
     // Picks spread over the list; where the pick falls changes nothing but which record's
     // fields are decoded.
     constexpr std::array<double, 4> kPicks = {0.0, 0.37, 0.71, 0.999};
     std::size_t pick = 0;
     for (auto _ : state) {
-        if (MaybeError error = openDataFile(store)) {
+        if (MaybeError error = store.open()) {
             state.SkipWithError(error->message().toStdString().c_str());
             break;
         }
-        const qint32 pickNo = pickFrom(store.RecordCount, kPicks[pick++ % kPicks.size()]);
+        const qint32 pickNo = pickFrom(store.recordCount(), kPicks[pick++ % kPicks.size()]);
         PickedVerse entry;
-        if (MaybeError error = readAndPick(store, store.RecordCount, pickNo, entry)) {
+        if (MaybeError error = readAndPick(store, store.recordCount(), pickNo, entry)) {
             state.SkipWithError(error->message().toStdString().c_str());
             break;
         }
@@ -52,12 +40,11 @@ void startUpStoreWork(benchmark::State &state, const VerseList &list)
 
 void bufferedSequentialRead(benchmark::State &state, const VerseList &list)
 {
-    if (!enterListFolder(state, list))
-        return;
     // 128 KiB, the buffer cat and cp read with.
     std::vector<char> buffer(128 * 1024);
+    const QByteArray path = QFile::encodeName(Store::listPathIn(list.folder));
     for (auto _ : state) {
-        const int fd = ::open("Pellan.Dat", O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             state.SkipWithError("cannot open the list");
             break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "bench_case.h"
 
 // One function per case. A new case is a function here, its file in bench/, and one line
@@ -25,10 +27,10 @@ void startUpStoreWork(benchmark::State &state, const VerseList &list);
 void bufferedSequentialRead(benchmark::State &state, const VerseList &list);
 // sortList on a copy of the list, put back between timings.
 void sortFileWork(benchmark::State &state, const VerseList &list);
-// The I/O floor of any rebuild, once, in the current folder: "Pellan.Dat" read into a
-// buffer of its own, written over the start of "Tmp.Tmp" and as a new file synced and
-// renamed over it, then the folder synced. Returns what failed, or nullptr.
-const char *rebuildIoFloor();
+// The I/O floor of any rebuild, once, in `folder`: "Pellan.Dat" read into a buffer of its
+// own, written over the start of "Tmp.Tmp" and as a new file synced and renamed over it,
+// then the folder synced. Returns what failed, or nullptr.
+const char *rebuildIoFloor(const QString &folder);
 
 // The whole-program samples of scripts/bench, one per process (bench/samples.cpp):
 // `--sample KIND` in a folder holding "Pellan.Dat"; prints the wall and CPU seconds.

@@ -1,5 +1,7 @@
 #include "list_copy.h"
 
+#include "store/store.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,9 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char kOriginal[] = "Original.Dat";
-const char kData[] = "Pellan.Dat";
 
 bool writeWhole(const QString &path, const QByteArray &bytes)
 {
@@ -24,19 +23,26 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
 ListCopy::ListCopy(benchmark::State &state, const VerseList &list, const QString &name)
     : m_list(list)
     , m_folder(QDir(list.folder).filePath(name))
+    , m_original(QDir(m_folder).filePath(QStringLiteral("Original.Dat")))
 {
-    const QString original = QDir(m_folder).filePath(QLatin1String(kOriginal));
-    if (!QDir().mkpath(m_folder) || !QDir::setCurrent(m_folder)
-        || (QFileInfo(original).size() != list.bytes.size() && !writeWhole(original, list.bytes))) {
+    if (!QDir().mkpath(m_folder)
+        || (QFileInfo(m_original).size() != list.bytes.size() && !writeWhole(m_original, list.bytes))) {
         state.SkipWithError("cannot make a copy of the list");
         return;
     }
     m_ok = restore(state);
 }
 
+QString ListCopy::listPath() const
+{
+    return Store::listPathIn(m_folder);
+}
+
 bool ListCopy::restore(benchmark::State &state)
 {
-    if ((::unlink(kData) != 0 && errno != ENOENT) || ::link(kOriginal, kData) != 0) {
+    const QByteArray data = QFile::encodeName(listPath());
+    if ((::unlink(data.constData()) != 0 && errno != ENOENT)
+        || ::link(QFile::encodeName(m_original).constData(), data.constData()) != 0) {
         state.SkipWithError("cannot put the list back");
         return false;
     }
@@ -45,7 +51,8 @@ bool ListCopy::restore(benchmark::State &state)
 
 bool ListCopy::rewrite(benchmark::State &state)
 {
-    if ((::unlink(kData) != 0 && errno != ENOENT) || !writeWhole(QLatin1String(kData), m_list.bytes)) {
+    if ((::unlink(QFile::encodeName(listPath()).constData()) != 0 && errno != ENOENT)
+        || !writeWhole(listPath(), m_list.bytes)) {
         state.SkipWithError("cannot write the list");
         return false;
     }

@@ -12,12 +12,13 @@
 // byte written and without dirtying the page cache between two timings.
 class ListCopy {
 public:
-    // Makes `name` inside the list's folder (or finds it from an earlier run of the case)
-    // and enters it, so the store's relative file names lead there.
+    // Makes `name` inside the list's folder, or finds it from an earlier run of the case.
     ListCopy(benchmark::State &state, const VerseList &list, const QString &name);
 
     bool ok() const { return m_ok; }
     const QString &folder() const { return m_folder; }
+    // The list in the folder, "Pellan.Dat".
+    QString listPath() const;
     // Puts the original list back under "Pellan.Dat". False, with the run failed, when
     // it cannot.
     bool restore(benchmark::State &state);
@@ -27,5 +28,6 @@ public:
 private:
     const VerseList &m_list;
     QString m_folder;
+    QString m_original;
     bool m_ok = false;
 };

@@ -4,7 +4,7 @@
 #include "app/form_registry.h"
 #include "editor/editor.h"
 #include "editor/verse_grid_model.h"
-#include "store/store_state.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,14 +129,15 @@ bool untilPainted(QWidget *widget)
 
 // The program on the bench host with the data file open as the main window leaves it.
 struct Program {
+    // The sample runs in the folder that holds the list.
     BenchHost host{QDir::currentPath()};
-    StoreState store;
+    Store store{Store::listPathIn(QDir::currentPath())};
     std::unique_ptr<FormRegistry> forms;
 
     bool start()
     {
         returnLargeBuffersToSystem();
-        if (openDataFile(store))
+        if (store.open())
             return false;
         forms = std::make_unique<FormRegistry>(host, store, [](int) {});
         return true;
@@ -171,12 +172,12 @@ int editorSample()
 int plainTableSample()
 {
     const Clock from = Clock::now();
-    StoreState store;
+    Store store(Store::listPathIn(QDir::currentPath()));
     QByteArray records;
-    if (openDataFile(store) || store.Files.readRecords(store.FileNo, store.RecordCount, records))
+    if (store.open() || store.readCounted(records))
         return fail("cannot read the list");
-    QStandardItemModel model(store.RecordCount, VerseGridModel::ColumnCount);
-    for (qint32 row = 0; row < store.RecordCount; ++row) {
+    QStandardItemModel model(store.recordCount(), VerseGridModel::ColumnCount);
+    for (qint32 row = 0; row < store.recordCount(); ++row) {
         const auto *stored = reinterpret_cast<const uchar *>(records.constData()) + row * VerseRecord::Size;
         const VerseRecord record = VerseRecord::decode(std::span<const uchar, VerseRecord::Size>(stored, VerseRecord::Size));
         const QString cells[VerseGridModel::ColumnCount] = {
@@ -220,7 +221,7 @@ int ioFloorSample()
     if (!watch.ok())
         return fail("cannot watch the folder");
     const Clock from = Clock::now();
-    if (const char *error = rebuildIoFloor())
+    if (const char *error = rebuildIoFloor(QDir::currentPath()))
         return fail(error);
     return printSpan(from, watch.wait());
 }

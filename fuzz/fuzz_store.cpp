@@ -18,9 +18,9 @@
 // Delete) an edit of a record follows (u8 record number 0 to count + 1, then a record as for Write), and
 // with bit 1 a u16 placing a file-size limit around the new list's length.
 #include "store/atomic_file.h"
-#include "store/record_files.h"
+#include "store/record_file.h"
 #include "store/sort_file.h"
-#include "store/store_state.h"
+#include "store/store.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -138,10 +138,10 @@ using RecordBytes = std::array<uchar, kRecord>;
 
 // The model of the list's order: keys by character code over the field's full width;
 // equal keys last record first; keys at or above "zz" after all others, by the same rule.
-std::vector<uint8_t> sortedModel(const std::vector<RecordBytes> &records, const QString &sortKey)
+std::vector<uint8_t> sortedModel(const std::vector<RecordBytes> &records, SortField field)
 {
-    const size_t at = sortKey == QLatin1String("book") ? 2 : 421;
-    const size_t width = sortKey == QLatin1String("book") ? 15 : 50;
+    const size_t at = field == SortField::Book ? 2 : 421;
+    const size_t width = field == SortField::Book ? 15 : 50;
     const auto early = [&](const RecordBytes &r) {
         const char16_t first = characterCode(r[at]);
         return first < u'z' || (first == u'z' && characterCode(r[at + 1]) < u'z');
@@ -249,39 +249,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ::unlink(QFile::encodeName(g_scratchPath).constData());
     std::vector<uint8_t> scratch;
 
-    StoreState state;
-    state.DataPath = g_path;
-    state.TempPath = g_scratchPath;
-    RecordFiles &files = state.Files;
-    const Expected<qint16> opened = files.OpenRecordFile(g_path, 2, static_cast<int>(kRecord));
-    if (!opened)
+    Store store(g_path);
+    if (store.scratchPath() != g_scratchPath)
+        mismatch("the scratch file is not beside the list", 0);
+    if (store.open())
         mismatch("a regular file does not open", 0);
-    const qint16 no = *opened;
-    state.FileNo = no;
 
     while (!in.done()) {
         const qint32 modelCount = static_cast<qint32>(model.size() / kRecord);
         const Op op = static_cast<Op>(in.byte() % OpCount);
         switch (op) {
         case Count: {
-            const Expected<qint32> counted = files.count(no);
+            const Expected<qint32> counted = store.storedCount();
             if (!counted || *counted != modelCount)
                 mismatch("count", counted ? *counted : -1);
             break;
         }
         case Read: {
             const qint32 recordNo = static_cast<int16_t>(in.u16());
-            VerseRecord record;
-            const MaybeError error = files.read(no, recordNo, record);
+            const Expected<VerseRecord> record = store.read(recordNo);
             if (recordNo < 1) {
-                if (!error)
+                if (record)
                     mismatch("a read of record 0 or below succeeded", recordNo);
                 break;
             }
-            if (error)
+            if (!record)
                 mismatch("a read failed", recordNo);
             std::array<uchar, kRecord> got{};
-            record.encode(got);
+            record->encode(got);
             if (got != modelRecord(model, recordNo))
                 mismatch("read gave other bytes", recordNo);
             break;
@@ -303,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (op == WriteUnderLimit)
                 limit = std::max(0LL, end - static_cast<long long>(kRecord)
                                             + static_cast<long long>(in.u16() % (2 * kRecord + 1)));
-            const MaybeError error = underLimit(limit, [&] { return files.write(no, recordNo, record); });
+            const MaybeError error = underLimit(limit, [&] { return store.write(recordNo, record); });
 
             const bool fits = recordNo >= 1 && (limit < 0 || end <= limit);
             if (fits && error)
@@ -315,9 +310,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         case Reopen:
-            files.close(no);
-            if (files.open(no, g_path))
-                mismatch("reopening failed", no);
+            if (store.open())
+                mismatch("reopening failed", 0);
             break;
         case Replace: {
             const std::vector<uint8_t> next = in.bytes(in.u16() % kMaxFile);
@@ -326,16 +320,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 mismatch("an atomic replace failed", 0);
             model = next;
             // The rename gave the name a new file; the old descriptor still sees the old one.
-            files.close(no);
-            if (files.open(no, g_path))
-                mismatch("reopening after a replace failed", no);
+            if (store.open())
+                mismatch("reopening after a replace failed", 0);
             break;
         }
         case Sort:
         case Add:
         case Delete: {
-            static const QString keys[3] = {QStringLiteral("book"), QStringLiteral("topic"), QString()};
-            state.SortKey = keys[in.byte() % 3];
+            store.setSortOrder(in.byte() % 2 == 0 ? SortField::Book : SortField::Topic);
             const uint8_t flags = in.byte();
             std::vector<RecordBytes> records = countedRecords(model);
             std::optional<RecordEdit> edit;
@@ -360,19 +352,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 if (valid)
                     records.erase(records.begin() + (deleted - 1));
             }
-            const std::vector<uint8_t> next = sortedModel(records, state.SortKey);
+            const std::vector<uint8_t> next = sortedModel(records, store.sortOrder());
             long long limit = -1;
             if (flags & 2)
                 limit = static_cast<long long>(in.u16() % (next.size() + kRecord + 1));
 
             // The editor keeps the count of the records it shows; here that is the file's.
-            state.RecordCount = modelCount;
+            if (store.countAgain() || store.recordCount() != modelCount)
+                mismatch("count", store.recordCount());
             const MaybeError error = underLimit(limit, [&]() -> MaybeError {
                 if (op == Sort)
-                    return sortList(state, edit);
+                    return sortList(store, edit);
                 if (op == Add)
-                    return addRecord(state, toRecord(added), edit);
-                return deleteRecord(state, deleted);
+                    return addRecord(store, toRecord(added), edit);
+                return deleteRecord(store, deleted);
             });
             // The scratch copy is a new file too, holding the sorted list and any longer
             // tail of the old one, so both must fit under the limit.
@@ -394,13 +387,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 if (QFile::exists(g_scratchPath))
                     scratch = fileBytes(g_scratchPath);
             }
-            if (state.RecordCount != static_cast<qint32>(model.size() / kRecord))
-                mismatch("the record count after a rebuild", state.RecordCount);
-            if (!files.isOpen(state.FileNo))
-                mismatch("the list is not open after a rebuild", state.FileNo);
-            // Every other operation goes on with the file number the rebuild left.
-            if (state.FileNo != no)
-                mismatch("the rebuild moved the list to another file number", state.FileNo);
+            if (store.recordCount() != static_cast<qint32>(model.size() / kRecord))
+                mismatch("the record count after a rebuild", store.recordCount());
+            if (!store.isOpen())
+                mismatch("the list is not open after a rebuild", 0);
             checkFolderIsTidy();
             break;
         }

@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Info")->text(), info);
         QCOMPARE(m_app->child<QPlainTextEdit>(FormId::Calendar, "txtcalendar")->toPlainText(), text);
         QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Topic")->text(), topic);
-        QCOMPARE(m_app->store.RecordCount, records);
+        QCOMPARE(m_app->store.recordCount(), records);
         QCOMPARE(m_app->host.seedCalls, 1);
     }
 
@@ -87,6 +87,7 @@ private slots:
             shownAtSound = m_app->forms.form(FormId::Calendar)->isVisible();
         };
 
+        const QString folderBefore = QDir::currentPath();
         m_app->forms.show(FormId::Calendar);
 
         QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Label4")->text(),
@@ -95,9 +96,10 @@ private slots:
         QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Credits")->text(),
                  QStringLiteral("     Morningquill version 1.1        by the Morningquill        authors, free to share"));
         QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Picture1")->pixmap().size(), QSize(178, 134));
-        QCOMPARE(m_app->host.sounds, QStringList{QStringLiteral("pellan.wav")});
+        QCOMPARE(m_app->host.sounds, QStringList{m_app->host.path(QStringLiteral("pellan.wav"))});
         QVERIFY(shownAtSound);
-        QCOMPARE(QDir::currentPath(), QDir(m_app->host.programFolder()).canonicalPath());
+        // Every file is named by its full path; the working folder stays the user's.
+        QCOMPARE(QDir::currentPath(), folderBefore);
         QVERIFY(m_app->child<QPushButton>(FormId::Calendar, "Command2")->hasFocus()
                 || QApplication::focusWidget() == nullptr);
     }
@@ -117,7 +119,7 @@ private slots:
         if (!present.isEmpty())
             writeFileBytes(m_app->host.path(present), QByteArray("RIFF"));
         m_app->forms.show(FormId::Calendar);
-        QCOMPARE(m_app->host.sounds, QStringList{played});
+        QCOMPARE(m_app->host.sounds, QStringList{m_app->host.path(played)});
     }
 
     void missingDataFileIsCreatedEmpty()
@@ -179,7 +181,7 @@ private slots:
 
         m_app->forms.show(FormId::Calendar);
 
-        QCOMPARE(m_app->store.RecordCount, 40000);
+        QCOMPARE(m_app->store.recordCount(), 40000);
         QCOMPARE(m_app->child<QLabel>(FormId::Calendar, "Info")->text(), QStringLiteral("John           3 : 16"));
     }
 

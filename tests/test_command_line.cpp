@@ -1,6 +1,6 @@
 #include "cli/command_line.h"
 #include "store/sort_file.h"
-#include "store/store_state.h"
+#include "store/store.h"
 #include "support/permissions.h"
 #include "support/record_fixture.h"
 
@@ -30,7 +30,7 @@ Result run(const Folder &folder, QStringList arguments, float r = 0.0f,
 {
     Result result;
     CommandLineContext context;
-    context.programFolder = folder.dir.path();
+    context.listPath = folder.list();
     context.out = [&](QByteArrayView bytes) {
         result.out += bytes;
         return true;
@@ -45,10 +45,11 @@ Result run(const Folder &folder, QStringList arguments, float r = 0.0f,
     for (QString &argument : arguments)
         argument.replace(QStringLiteral("%FOLDER%"), folder.dir.path());
     arguments.prepend(QStringLiteral("morningquill"));
-    // An import enters the program's folder, as the window does; the test's own stays.
+    // Every file is named by its full path; the working folder stays the user's.
     const QString current = QDir::currentPath();
     result.status = runCommandLine(arguments, context);
-    QDir::setCurrent(current);
+    if (QDir::currentPath() != current)
+        result.err << QStringLiteral("the command line changed the working folder");
     return result;
 }
 
@@ -430,13 +431,9 @@ void TestCommandLine::exportThenImportGivesBackEveryByte()
     Folder sorted;
     writeFileBytes(sorted.list(), encodeRecords(everyByteRecords()));
     {
-        const QString current = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(sorted.dir.path()));
-        StoreState state;
-        QCOMPARE(openDataFile(state), std::nullopt);
-        QCOMPARE(sortList(state), std::nullopt);
-        state.Files.closeAll();
-        QDir::setCurrent(current);
+        Store store(sorted.list());
+        QCOMPARE(store.open(), std::nullopt);
+        QCOMPARE(sortList(store), std::nullopt);
     }
     const QByteArray list = readFileBytes(sorted.list());
     QCOMPARE(list.size(), everyByteRecords().size() * qsizetype(VerseRecord::Size));

@@ -122,7 +122,7 @@ private slots:
         open(records(5));
 
         QCOMPARE(editor()->currentRecordNo(), 6);
-        QCOMPARE(m_app->store.RecordCount, 5);
+        QCOMPARE(m_app->store.recordCount(), 5);
         for (int column = 0; column < 5; ++column) {
             QCOMPARE(cell(0, column), QString());
             QCOMPARE(cell(6, column), QString());
@@ -244,9 +244,9 @@ private slots:
         if (button == u"ExitButton") {
             QVERIFY(m_app->forms.isLoaded(FormId::Calendar));
             QVERIFY(!m_app->forms.isLoaded(FormId::Editor));
-            QCOMPARE(m_app->store.RecordCount, 6);
+            QCOMPARE(m_app->store.recordCount(), 6);
         } else {
-            QCOMPARE(m_app->store.RecordCount, 5);
+            QCOMPARE(m_app->store.recordCount(), 5);
             QCOMPARE(cell(6, 0), QString());
         }
     }
@@ -345,7 +345,7 @@ private slots:
         for (int row = 1; row <= books.size(); ++row)
             rows.append(cell(row, 0));
         QCOMPARE(rows, books);
-        QCOMPARE(m_app->store.SortKey, button == u"Sort_Book" ? QStringLiteral("book") : QStringLiteral("topic"));
+        QCOMPARE(m_app->store.sortOrder(), button == u"Sort_Book" ? SortField::Book : SortField::Topic);
         QCOMPARE(editor()->currentRecordNo(), int(books.size()) + 1);
         QCOMPARE(fieldTexts(), kBlankEntry);
         QVERIFY(m_app->host.messages.isEmpty());
@@ -392,7 +392,7 @@ private slots:
         QCOMPARE(gridTopics(6), (QStringList{"Anchor", "Comfort", "Creation", "Faith", "Hope", ""}));
         for (int column = 0; column < 5; ++column)
             QCOMPARE(cell(6, column), QString());
-        QCOMPARE(m_app->store.RecordCount, 5);
+        QCOMPARE(m_app->store.recordCount(), 5);
         QCOMPARE(editor()->currentRecordNo(), 6);
         QCOMPARE(fieldTexts(), kBlankEntry);
         QVERIFY(m_app->host.messages.isEmpty());
@@ -479,7 +479,7 @@ private slots:
         QCOMPARE(file.first(), makeRecord("", 0, 0, "", ""));
         QCOMPARE(gridTopics(4), (QStringList{"", "Comfort", "Creation", "Love"}));
         QCOMPARE((QStringList{cell(1, 1), cell(1, 2)}), (QStringList{"0", "0"}));
-        QCOMPARE(m_app->store.RecordCount, 4);
+        QCOMPARE(m_app->store.recordCount(), 4);
         QCOMPARE(editor()->currentRecordNo(), 5);
         QCOMPARE(fieldTexts(), kBlankEntry);
     }
@@ -503,7 +503,7 @@ private slots:
         open(QList<VerseRecord>());
         const QList<VerseRecord> file = readRecords(m_app->dataPath());
         QCOMPARE(file, (QList<VerseRecord>{makeRecord("", 0, 0, "", "")}));
-        QCOMPARE(m_app->store.RecordCount, 1);
+        QCOMPARE(m_app->store.recordCount(), 1);
         QCOMPARE(editor()->currentRecordNo(), 2);
         QCOMPARE((QStringList{cell(1, 0), cell(1, 1), cell(1, 2)}), (QStringList{"", "0", "0"}));
         QCOMPARE(fieldTexts(), kBlankEntry);
@@ -779,10 +779,10 @@ private slots:
         QCOMPARE(m_app->host.messages.size(), 1);
         const QString prompt = m_app->host.messages.first().prompt;
         QVERIFY2(prompt.contains(QStringLiteral("\u201C%1\u201D").arg(failedFile)), qPrintable(prompt));
-        QVERIFY2(prompt.contains(QDir::toNativeSeparators(QDir::currentPath())), qPrintable(prompt));
+        QVERIFY2(prompt.contains(QDir::toNativeSeparators(m_app->host.programFolder())), qPrintable(prompt));
         QCOMPARE(m_app->host.messages.first().title, QStringLiteral("Orvane"));
         QCOMPARE(readFileBytes(m_app->dataPath()), before);
-        QCOMPARE(m_app->store.RecordCount, 5);
+        QCOMPARE(m_app->store.recordCount(), 5);
         QCOMPARE(fieldTexts(), typed);
         QVERIFY(m_app->forms.isLoaded(FormId::Editor));
         QCOMPARE(m_app->exitStatus, -1);
@@ -830,7 +830,7 @@ private slots:
         clickRow(306);
         QCOMPARE(editor()->currentRecordNo(), 306);
         click("DeleteRecord");
-        QCOMPARE(m_app->store.RecordCount, 305);
+        QCOMPARE(m_app->store.recordCount(), 305);
         QCOMPARE(grid()->model()->rowCount(), 306);
         QCOMPARE(cell(306, 4), QString());
         QCOMPARE(cell(305, 4), QStringLiteral("Love"));

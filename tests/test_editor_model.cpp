@@ -1,7 +1,7 @@
 // Random sequences of what a user does in the editor, played through the real widgets and
 // checked after every step against a reference model written here: a list of records as
-// values plus the editor's currentRecordNo, the fields' texts, RecordCount and SortKey, with the
-// program's rules spelled out plainly and slowly. The model never calls into the program;
+// values plus the editor's currentRecordNo, the fields' texts, the record count and the
+// sort order, with the program's rules spelled out plainly and slowly. The model never calls into the program;
 // it shares only the file layout with it.
 //
 // Every sequence has its own seed. A failure names the seed and lists the sequence's
@@ -944,7 +944,7 @@ private:
         checkMessages();
         expect("the editor is loaded", m_app->forms.isLoaded(FormId::Editor), false);
         expect("the main window is loaded", m_app->forms.isLoaded(FormId::Calendar), true);
-        expect("RecordCount", m_app->store.RecordCount, m_model.recordCount);
+        expect("the record count", m_app->store.recordCount(), m_model.recordCount);
         expect("exit status", m_app->exitStatus, -1);
     }
 
@@ -967,8 +967,8 @@ private:
         checkFiles();
         checkMessages();
         expect("exit status", m_app->exitStatus, -1);
-        expect("RecordCount", m_app->store.RecordCount, m_model.recordCount);
-        expect("SortKey", m_app->store.SortKey, m_model.sortKey);
+        expect("the record count", m_app->store.recordCount(), m_model.recordCount);
+        expect("sort by book", m_app->store.sortOrder() == SortField::Book, m_model.sortKey == u"book");
         expect("currentRecordNo", e->currentRecordNo(), m_model.currentNo);
         for (int i = 0; i < 6; ++i)
             expectText(QStringLiteral("the %1 field").arg(QLatin1String(kFieldNames[i])), field(i)->text(),

@@ -267,8 +267,8 @@ private slots:
             QCOMPARE(app.host.messages.size(), 0);
             QVERIFY(app.forms.isLoaded(FormId::Calendar));
             QCOMPARE(app.exitStatus, -1);
-            QCOMPARE(app.store.RecordCount, records);
-            QCOMPARE(app.host.sounds, QStringList{QStringLiteral("pellan.wav")});
+            QCOMPARE(app.store.recordCount(), records);
+            QCOMPARE(app.host.sounds, QStringList{app.host.path(QStringLiteral("pellan.wav"))});
             if (!info.isNull())
                 QCOMPARE(app.child<QLabel>(FormId::Calendar, "Info")->text(), info);
         } else {
@@ -353,7 +353,7 @@ private slots:
         QVERIFY2(shown.prompt.contains(QStringLiteral("\u201C%1\u201D").arg(file)) && shown.prompt.contains(reason),
                  qPrintable(shown.prompt));
         QCOMPARE(typed, QStringLiteral("Edited"));
-        QCOMPARE(app.store.RecordCount, 3);
+        QCOMPARE(app.store.recordCount(), 3);
         QVERIFY(app.forms.isLoaded(FormId::Editor));
         QCOMPARE(app.exitStatus, -1);
     }
@@ -448,7 +448,7 @@ private slots:
                      && shown.contains(QStringLiteral("read again")),
                  qPrintable(shown));
         QCOMPARE(driver.field(Editor::TopicField)->text(), QStringLiteral("Edited"));
-        QCOMPARE(app.store.RecordCount, 2);
+        QCOMPARE(app.store.recordCount(), 2);
         QCOMPARE(driver.cell(1, 0).trimmed(), QStringLiteral("Exodus"));
         QCOMPARE(driver.cell(2, 0).trimmed(), QStringLiteral("Ruth"));
         QCOMPARE(driver.cell(3, 0).trimmed(), QString());
@@ -511,7 +511,7 @@ private slots:
                  qPrintable(shown));
         QCOMPARE(driver.data(), theirs);
         const auto theirCount = qint32(theirs.size() / qsizetype(VerseRecord::Size));
-        QCOMPARE(app.store.RecordCount, theirCount);
+        QCOMPARE(app.store.recordCount(), theirCount);
         QCOMPARE(grid->model()->rowCount(), theirCount + 1);
         if (theirCount > 0)
             QCOMPARE(driver.cell(1, 0).trimmed(), QStringLiteral("Exodus"));

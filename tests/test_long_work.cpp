@@ -42,20 +42,20 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("records");
-        QTest::addColumn<QString>("sortKey");
+        QTest::addColumn<bool>("byBook");
 
-        QTest::newRow("print") << "Print" << "Printing the list..." << 5 << "";
-        QTest::newRow("sort by book") << "Sort_Book" << "Sorting the list..." << 5 << "book";
-        QTest::newRow("sort by topic") << "Sort_topic" << "Sorting the list..." << 5 << "topic";
-        QTest::newRow("add") << "AddRecord" << "Adding the verse..." << 6 << "";
-        QTest::newRow("delete") << "DeleteRecord" << "Deleting the verse..." << 4 << "";
+        QTest::newRow("print") << "Print" << "Printing the list..." << 5 << false;
+        QTest::newRow("sort by book") << "Sort_Book" << "Sorting the list..." << 5 << true;
+        QTest::newRow("sort by topic") << "Sort_topic" << "Sorting the list..." << 5 << false;
+        QTest::newRow("add") << "AddRecord" << "Adding the verse..." << 6 << false;
+        QTest::newRow("delete") << "DeleteRecord" << "Deleting the verse..." << 4 << false;
     }
     void longActionsReportProgressAndCannotStartTwice()
     {
         QFETCH(QString, button);
         QFETCH(QString, label);
         QFETCH(int, records);
-        QFETCH(QString, sortKey);
+        QFETCH(bool, byBook);
         AppFixture app;
         EditorDriver editor{app};
         writeFileBytes(app.dataPath(), encodeRecords(fiveShortRecords()));
@@ -78,9 +78,9 @@ private slots:
         QCOMPARE(app.host.refusedWork, 0);
         QCOMPARE(app.host.messages.size(), 0);
         QCOMPARE(app.host.printJobs.size(), button == u"Print" ? 1 : 0);
-        QCOMPARE(app.store.SortKey, sortKey);
+        QCOMPARE(app.store.sortOrder(), byBook ? SortField::Book : SortField::Topic);
         QCOMPARE(readRecords(app.dataPath()).size(), records);
-        QCOMPARE(app.store.RecordCount, records);
+        QCOMPARE(app.store.recordCount(), records);
         if (button == u"Print") {
             const FakeHost::Work &work = app.host.longWork.first();
             QCOMPARE(work.total, 5);

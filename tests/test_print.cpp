@@ -1,5 +1,5 @@
 #include "print/print_list.h"
-#include "store/store_state.h"
+#include "store/store.h"
 #include "support/fake_host.h"
 #include "support/record_fixture.h"
 
@@ -15,7 +15,7 @@ class TestPrint : public QObject {
 
 private:
     std::unique_ptr<FakeHost> m_host;
-    std::unique_ptr<StoreState> m_store;
+    std::unique_ptr<Store> m_store;
 
     // The first page's title block and column header, the same on every list.
     static QStringList titleRows()
@@ -34,9 +34,8 @@ private:
     void useRecords(const QList<VerseRecord> &records)
     {
         writeFileBytes(m_host->path(QStringLiteral("Pellan.Dat")), encodeRecords(records));
-        QVERIFY(!m_store->Files.open(1, m_host->path(QStringLiteral("Pellan.Dat"))));
-        m_store->FileNo = 1;
-        m_store->RecordCount = static_cast<qint32>(records.size());
+        QCOMPARE(m_store->open(), std::nullopt);
+        QCOMPARE(m_store->recordCount(), static_cast<qint32>(records.size()));
     }
 
     // Records numbered in their topics, each with a one-word text whose trailing blanks
@@ -84,7 +83,7 @@ private slots:
     void init()
     {
         m_host = std::make_unique<FakeHost>();
-        m_store = std::make_unique<StoreState>();
+        m_store = std::make_unique<Store>(Store::listPathIn(m_host->programFolder()));
     }
 
     void emptyListPrintsTitleHeaderAndRuleOnOnePage()
@@ -314,7 +313,7 @@ private slots:
         QTest::addColumn<bool>("printerFails");
         QTest::addColumn<QString>("reason");
         QTest::newRow("the device fails") << true << "the printer \u201CDesk\u201D could not finish the document";
-        QTest::newRow("a record cannot be read") << false << "file number 1 is not open";
+        QTest::newRow("a record cannot be read") << false << "the list is not open";
     }
     void failureIsReportedWithItsReason()
     {
@@ -324,7 +323,7 @@ private slots:
         if (printerFails)
             m_host->printFailure = StoreError{QStringLiteral("print"), QString(), reason};
         else
-            m_store->Files.close(m_store->FileNo);
+            m_store->close();
         const QByteArray before = readFileBytes(m_host->path(QStringLiteral("Pellan.Dat")));
 
         printVerseList(*m_host, *m_store);

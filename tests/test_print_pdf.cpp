@@ -2,7 +2,7 @@
 #include "print/print_list.h"
 #include "print/printer.h"
 #include "print/qt_page_surface.h"
-#include "store/store_state.h"
+#include "store/store.h"
 #include "support/fake_host.h"
 #include "support/permissions.h"
 #include "support/record_fixture.h"
@@ -23,7 +23,7 @@ class TestPrintPdf : public QObject {
 
 private:
     std::unique_ptr<FakeHost> m_host;
-    std::unique_ptr<StoreState> m_store;
+    std::unique_ptr<Store> m_store;
 
     QString pdfPath() const { return m_host->path(QStringLiteral("Pellan.pdf")); }
 
@@ -35,9 +35,8 @@ private:
                                       QStringLiteral("Make a joyful noise unto the LORD, all ye lands, verse %1.").arg(n),
                                       QStringLiteral("Praise%1").arg(n, 2, 10, QLatin1Char('0'))));
         writeFileBytes(m_host->path(QStringLiteral("Pellan.Dat")), encodeRecords(records));
-        QVERIFY(!m_store->Files.open(1, m_host->path(QStringLiteral("Pellan.Dat"))));
-        m_store->FileNo = 1;
-        m_store->RecordCount = count;
+        QCOMPARE(m_store->open(), std::nullopt);
+        QCOMPARE(m_store->recordCount(), count);
     }
 
     static QString tool(const char *name)
@@ -67,7 +66,7 @@ private slots:
     {
         m_host = std::make_unique<FakeHost>();
         m_host->printToPdf = true;
-        m_store = std::make_unique<StoreState>();
+        m_store = std::make_unique<Store>(Store::listPathIn(m_host->programFolder()));
     }
 
     void fifteenRecordsMakeThreePages()
@@ -150,15 +149,14 @@ private slots:
         QCOMPARE(m_host->screenBusy, 0);
     }
 
-    void withoutAPrinterTheListGoesBesideTheProgram()
+    void withoutAPrinterTheListGoesIntoThePdfFile()
     {
         if (!QPrinterInfo::defaultPrinter().isNull())
             QSKIP("this machine has a default printer");
         QtHost host(nullptr, QStringLiteral(MODULE_FOLDER));
-        const std::unique_ptr<Printer> printer = host.openPrinter();
+        const std::unique_ptr<Printer> printer = host.openPrinter(pdfPath());
         QVERIFY(printer);
-        QCOMPARE(printer->outputFile(),
-                 QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Pellan.pdf")));
+        QCOMPARE(printer->outputFile(), pdfPath());
     }
 
     void metricsMatchArialTwelve()

@@ -1,5 +1,5 @@
 #include "store/sort_file.h"
-#include "store/store_state.h"
+#include "store/store.h"
 #include "support/permissions.h"
 #include "support/record_fixture.h"
 #include "support/write_faults.h"
@@ -99,19 +99,9 @@ bool belowZz(const QString &key)
 
 struct ListFiles {
     QTemporaryDir dir;
-    StoreState state;
+    Store store{Store::listPathIn(dir.path())};
 
-    ListFiles()
-    {
-        state.DataPath = dir.filePath(QStringLiteral("Pellan.Dat"));
-        state.TempPath = dir.filePath(QStringLiteral("Tmp.Tmp"));
-    }
-    void open()
-    {
-        state.FileNo = state.Files.nextFree();
-        QVERIFY(!state.Files.open(state.FileNo, state.DataPath));
-        state.RecordCount = *state.Files.count(state.FileNo);
-    }
+    void open() { QVERIFY(!store.open()); }
 };
 
 } // namespace
@@ -143,18 +133,17 @@ private slots:
             const QByteArray scratch = scratchExists ? randomBytes(rng, rng.bounded(12 * kSize + kSize)) : QByteArray();
 
             ListFiles files;
-            writeFileBytes(files.state.DataPath, data);
+            writeFileBytes(files.store.listPath(), data);
             if (scratchExists)
-                writeFileBytes(files.state.TempPath, scratch);
+                writeFileBytes(files.store.scratchPath(), scratch);
             files.open();
-            files.state.SortKey = byBook ? QStringLiteral("book")
-                                         : (rng.bounded(2) == 0 ? QString() : QStringLiteral("topic"));
-            QCOMPARE(files.state.RecordCount, n);
+            files.store.setSortOrder(byBook ? SortField::Book : SortField::Topic);
+            QCOMPARE(files.store.recordCount(), n);
 
-            const MaybeError error = sortList(files.state);
+            const MaybeError error = sortList(files.store);
             QVERIFY2(!error, qPrintable(error ? error->message() : QString()));
-            const QByteArray gotData = readFileBytes(files.state.DataPath);
-            const QByteArray gotScratch = readFileBytes(files.state.TempPath);
+            const QByteArray gotData = readFileBytes(files.store.listPath());
+            const QByteArray gotScratch = readFileBytes(files.store.scratchPath());
             // The old scratch copy the new one replaced is gone with every temporary file.
             QCOMPARE(QDir(files.dir.path()).entryList(QDir::Files | QDir::Hidden),
                      (QStringList{QStringLiteral("Pellan.Dat"), QStringLiteral("Tmp.Tmp")}));
@@ -198,34 +187,34 @@ private slots:
     void keysAtOrAboveZzComeLastInKeyOrder()
     {
         ListFiles files;
-        writeFileBytes(files.state.DataPath,
+        writeFileBytes(files.store.listPath(),
                        encodeRecords({makeRecord("{brace", 1, 0, "", ""), makeRecord("zz top", 2, 0, "", ""),
                                       makeRecord(QString::fromUtf8("\u00C9mile"), 3, 0, "", ""),
                                       makeRecord("zy", 4, 0, "", ""), makeRecord("zz top", 5, 0, "", ""),
                                       makeRecord("Acts", 6, 0, "", "")}));
         files.open();
-        files.state.SortKey = QStringLiteral("book");
+        files.store.setSortOrder(SortField::Book);
 
-        QVERIFY(!sortList(files.state));
+        QVERIFY(!sortList(files.store));
 
         QList<int> chapters;
-        for (const VerseRecord &r : readRecords(files.state.DataPath))
+        for (const VerseRecord &r : readRecords(files.store.listPath()))
             chapters.append(r.chapter);
         QCOMPARE(chapters, (QList<int>{6, 4, 5, 2, 1, 3}));
     }
 
-    void reopensTheNewFileAsFileNo()
+    void readsTheNewListOnceSorted()
     {
         ListFiles files;
-        writeFileBytes(files.state.DataPath, encodeRecords(fiveShortRecords()));
+        writeFileBytes(files.store.listPath(), encodeRecords(fiveShortRecords()));
         files.open();
 
-        QVERIFY(!sortList(files.state));
+        QVERIFY(!sortList(files.store));
 
-        QVERIFY(files.state.Files.isOpen(files.state.FileNo));
-        QVERIFY(!files.state.readCurrent(1));
-        QCOMPARE(files.state.CurrentRecord.topic.trimmed(), QStringLiteral("Comfort"));
-        QCOMPARE(files.state.Files.nextFree(), qint16(files.state.FileNo + 1));
+        QVERIFY(files.store.isOpen());
+        const Expected<VerseRecord> first = files.store.read(1);
+        QVERIFY(first);
+        QCOMPARE(first->topic.trimmed(), QStringLiteral("Comfort"));
         // Nothing but the list and the scratch file is left in the folder.
         QCOMPARE(QDir(files.dir.path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{QStringLiteral("Pellan.Dat"), QStringLiteral("Tmp.Tmp")}));
@@ -245,7 +234,7 @@ private slots:
         QFETCH(QString, failedFile);
         ListFiles files;
         const QByteArray before = encodeRecords(fiveShortRecords());
-        writeFileBytes(files.state.DataPath, before);
+        writeFileBytes(files.store.listPath(), before);
         files.open();
 
         {
@@ -257,7 +246,7 @@ private slots:
                 limit.emplace(2 * VerseRecord::Size);
                 QVERIFY2(limit->active(), "the file-size limit cannot be set");
             } else {
-                writeFileBytes(files.state.TempPath, QByteArray());
+                writeFileBytes(files.store.scratchPath(), QByteArray());
                 QVERIFY(QFile::setPermissions(files.dir.path(), QFile::ReadOwner | QFile::ExeOwner));
                 obey.emplace();
                 QVERIFY2(obey->active(), "file permissions cannot be made to bind this process");
@@ -266,11 +255,11 @@ private slots:
             for (int action = 0; action < 3; ++action) {
                 MaybeError error;
                 if (action == 0)
-                    error = sortList(files.state);
+                    error = sortList(files.store);
                 else if (action == 1)
-                    error = addRecord(files.state, makeRecord("Acts", 1, 1, "", ""));
+                    error = addRecord(files.store, makeRecord("Acts", 1, 1, "", ""));
                 else
-                    error = deleteRecord(files.state, 2);
+                    error = deleteRecord(files.store, 2);
                 QVERIFY(error);
                 QCOMPARE(error->fileName(), failedFile);
                 QCOMPARE(error->folder(), QDir::toNativeSeparators(files.dir.path()));
@@ -279,10 +268,11 @@ private slots:
         }
 
         QFile::setPermissions(files.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(readFileBytes(files.state.DataPath), before);
-        QCOMPARE(files.state.RecordCount, 5);
-        QVERIFY(!files.state.readCurrent(5));
-        QCOMPARE(files.state.CurrentRecord.topic.trimmed(), QStringLiteral("Faith"));
+        QCOMPARE(readFileBytes(files.store.listPath()), before);
+        QCOMPARE(files.store.recordCount(), 5);
+        const Expected<VerseRecord> last = files.store.read(5);
+        QVERIFY(last);
+        QCOMPARE(last->topic.trimmed(), QStringLiteral("Faith"));
         QCOMPARE(QDir(files.dir.path()).entryList(QDir::Files).filter(QStringLiteral("Pellan")),
                  QStringList{QStringLiteral("Pellan.Dat")});
     }

@@ -1,6 +1,6 @@
 #include "store/atomic_file.h"
 #include "store/cp1252.h"
-#include "store/record_files.h"
+#include "store/record_file.h"
 #include "support/permissions.h"
 #include "support/record_fixture.h"
 #include "support/write_faults.h"
@@ -31,6 +31,13 @@ private:
     // A fresh folder per test, so a test can tell exactly which files it left behind.
     std::unique_ptr<QTemporaryDir> m_dir;
     QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    // The record file at `file`, or null when it cannot be opened.
+    static std::unique_ptr<RecordFile> openRecordFile(const QString &file)
+    {
+        Expected<std::unique_ptr<RecordFile>> opened = RecordFile::open(file);
+        return opened ? opened.take() : nullptr;
+    }
 
     VerseRecord sample(int n) const
     {
@@ -69,10 +76,9 @@ private slots:
         QFETCH(int, bytes);
         QFETCH(int, records);
         writeFileBytes(path("count.dat"), QByteArray(bytes, 'x'));
-        RecordFiles files;
-        const Expected<qint16> number = files.OpenRecordFile(path("count.dat"), 2, 471);
-        QVERIFY(number);
-        const Expected<qint32> counted = files.count(*number);
+        const std::unique_ptr<RecordFile> file = openRecordFile(path("count.dat"));
+        QVERIFY(file);
+        const Expected<qint32> counted = file->count();
         QVERIFY(counted);
         QCOMPARE(*counted, records);
     }
@@ -86,10 +92,10 @@ private slots:
         bytes.truncate(1000);
         writeFileBytes(path("tail.dat"), bytes);
 
-        RecordFiles files;
-        const qint16 no = *files.OpenRecordFile(path("tail.dat"), 2, 471);
+        const std::unique_ptr<RecordFile> file = openRecordFile(path("tail.dat"));
+        QVERIFY(file);
         VerseRecord read;
-        QVERIFY(!files.read(no, 3, read));
+        QVERIFY(!file->read(3, read));
         QCOMPARE(read.hiddenNo, qint16(9));
         QCOMPARE(read.book.text(), QStringLiteral("Genesis        "));
         QCOMPARE(read.chapter, qint16(1));
@@ -98,33 +104,33 @@ private slots:
         QCOMPARE(read.topic.text(), QString(50, QChar(0)));
 
         // The next write of record 3 replaces the tail.
-        QVERIFY(!files.write(no, 3, sample(3)));
-        QCOMPARE(*files.count(no), 3);
+        QVERIFY(!file->write(3, sample(3)));
+        QCOMPARE(*file->count(), 3);
         QCOMPARE(readRecords(path("tail.dat")), (QList<VerseRecord>{sample(1), sample(2), sample(3)}));
     }
 
     void readsPastTheEndGiveTheEmptyRecord()
     {
         writeFileBytes(path("two.dat"), encodeRecords({sample(1), sample(2)}));
-        RecordFiles files;
-        const qint16 no = *files.OpenRecordFile(path("two.dat"), 2, 471);
+        const std::unique_ptr<RecordFile> file = openRecordFile(path("two.dat"));
+        QVERIFY(file);
         for (qint32 n : {3, 4, 1000000}) {
             VerseRecord read = sample(5);
-            QVERIFY(!files.read(no, n, read));
+            QVERIFY(!file->read(n, read));
             QCOMPARE(read, VerseRecord{});
         }
         VerseRecord second;
-        QVERIFY(!files.read(no, 2, second));
+        QVERIFY(!file->read(2, second));
         QCOMPARE(second, sample(2));
     }
 
     void writeAtCountPlusTwoLeavesAnEmptyRecord()
     {
         writeFileBytes(path("gap.dat"), encodeRecords({sample(1)}));
-        RecordFiles files;
-        const qint16 no = *files.OpenRecordFile(path("gap.dat"), 2, 471);
-        QVERIFY(!files.write(no, 3, sample(3)));
-        QCOMPARE(*files.count(no), 3);
+        const std::unique_ptr<RecordFile> file = openRecordFile(path("gap.dat"));
+        QVERIFY(file);
+        QVERIFY(!file->write(3, sample(3)));
+        QCOMPARE(*file->count(), 3);
         QCOMPARE(readRecords(path("gap.dat")), (QList<VerseRecord>{sample(1), VerseRecord{}, sample(3)}));
     }
 
@@ -137,15 +143,15 @@ private slots:
         const auto page = static_cast<qint32>(::sysconf(_SC_PAGESIZE));
         const qint32 count = 3 * page / qint32(VerseRecord::Size) + 1;
         writeFileBytes(path("cut.dat"), encodeRecords(samples(1, count)));
-        RecordFiles files;
-        const qint16 no = *files.OpenRecordFile(path("cut.dat"), 2, 471);
+        const std::unique_ptr<RecordFile> file = openRecordFile(path("cut.dat"));
+        QVERIFY(file);
         MappedRecords mapped;
-        QVERIFY(!files.mapRecords(no, count, mapped));
+        QVERIFY(!file->mapRecords(count, mapped));
         QCOMPARE(mapped.count(), count);
 
         // A record written in place leaves the mapping showing the one before.
         std::array<uchar, VerseRecord::Size> bytes{};
-        QVERIFY(!files.write(no, 1, sample(99)));
+        QVERIFY(!file->write(1, sample(99)));
         QVERIFY(mapped.copyRecord(0, bytes));
         QCOMPARE(VerseRecord::decode(bytes), sample(1));
 
@@ -159,9 +165,9 @@ private slots:
         QVERIFY(!mapped.copyRecord(count, bytes));
 
         for (qint32 recordNo : {2, count}) {
-            const MaybeError error = files.write(no, recordNo, sample(5));
+            const MaybeError error = file->write(recordNo, sample(5));
             QVERIFY(error);
-            QVERIFY(RecordFiles::stale(*error));
+            QVERIFY(RecordFile::stale(*error));
             QVERIFY2(error->message().contains(QStringLiteral("\u201Ccut.dat\u201D"))
                          && error->message().contains(QStringLiteral("another program changed")),
                      qPrintable(error->message()));
@@ -290,29 +296,18 @@ private slots:
         QCOMPARE(fixedtext::compare(a.bytes().data(), a.bytes().data(), a.Width), 0);
     }
 
-    void fileNumbersAreTheLowestFree()
+    void deletingAFileThatIsGoneIsNoError()
     {
-        RecordFiles files;
-        QCOMPARE(files.nextFree(), qint16(1));
-        const qint16 a = *files.OpenRecordFile(path("a.dat"), 2, 471);
-        const qint16 b = *files.OpenRecordFile(path("b.dat"), 2, 471);
-        QCOMPARE(a, qint16(1));
-        QCOMPARE(b, qint16(2));
-        files.close(a);
-        QCOMPARE(files.nextFree(), qint16(1));
-        QVERIFY(QFile::exists(path("a.dat")));
-        files.closeAll();
-        QVERIFY(!files.isOpen(b));
-        QVERIFY(!RecordFiles::deleteFile(path("a.dat")));
+        writeFileBytes(path("a.dat"), encodeRecords({sample(1)}));
+        QVERIFY(!RecordFile::deleteFile(path("a.dat")));
         QVERIFY(!QFile::exists(path("a.dat")));
-        QVERIFY(!RecordFiles::deleteFile(path("a.dat")));
+        QVERIFY(!RecordFile::deleteFile(path("a.dat")));
     }
 
     void openFailureNamesFileAndReason()
     {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.dat")));
-        RecordFiles files;
-        const Expected<qint16> opened = files.OpenRecordFile(path("folder.dat"), 2, 471);
+        const Expected<std::unique_ptr<RecordFile>> opened = RecordFile::open(path("folder.dat"));
         QVERIFY(!opened);
         QCOMPARE(opened.error().fileName(), QStringLiteral("folder.dat"));
         QVERIFY2(opened.error().message().contains(m_dir->path()), qPrintable(opened.error().message()));
@@ -323,15 +318,15 @@ private slots:
     {
         const QByteArray before = encodeRecords({sample(1), sample(2)});
         writeFileBytes(path("full.dat"), before);
-        RecordFiles files;
-        const qint16 no = *files.OpenRecordFile(path("full.dat"), 2, 471);
+        const std::unique_ptr<RecordFile> file = openRecordFile(path("full.dat"));
+        QVERIFY(file);
 
         // A file-size limit halfway into the third record stands in for a full disk.
         MaybeError error;
         {
             FileSizeLimit limit(before.size() + 200);
             QVERIFY2(limit.active(), "the file-size limit cannot be set");
-            error = files.write(no, 3, sample(3));
+            error = file->write(3, sample(3));
         }
 
         QVERIFY(error);

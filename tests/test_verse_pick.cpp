@@ -1,5 +1,5 @@
 #include "store/verse_pick.h"
-#include "store/store_state.h"
+#include "store/store.h"
 #include "support/record_fixture.h"
 
 #include <QDir>
@@ -24,13 +24,12 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
     }
     void cleanup() { m_dir.reset(); }
 
     // The walk reads the file a read-ahead run of 256 records at a time, so the picks sit
     // on both sides of the runs' edges.
-    void walkTakesThePickedRecordAndEndsOnTheLast_data()
+    void walkTakesThePickedRecord_data()
     {
         QTest::addColumn<int>("records");
         QTest::addColumn<int>("pickNo");
@@ -43,7 +42,7 @@ private slots:
         QTest::newRow("last record before a cut tail") << 600 << 600 << true;
         QTest::newRow("exactly one run") << 256 << 256 << false;
     }
-    void walkTakesThePickedRecordAndEndsOnTheLast()
+    void walkTakesThePickedRecord()
     {
         QFETCH(int, records);
         QFETCH(int, pickNo);
@@ -54,17 +53,16 @@ private slots:
         QByteArray bytes = encodeRecords(list);
         if (cutTail)
             bytes += encodeRecords({numbered(records + 1)}).left(58);
-        writeFileBytes(QStringLiteral("Pellan.Dat"), bytes);
+        Store store(listPath());
+        writeFileBytes(store.listPath(), bytes);
 
-        StoreState state;
-        QCOMPARE(openDataFile(state), std::nullopt);
-        QCOMPARE(state.RecordCount, records);
+        QCOMPARE(store.open(), std::nullopt);
+        QCOMPARE(store.recordCount(), records);
         // The main window shows the record read alone before its walk; both must agree.
         PickedVerse alone;
-        QCOMPARE(readPicked(state, state.RecordCount, pickNo, alone), std::nullopt);
-        QVERIFY(state.CurrentRecord == VerseRecord());
+        QCOMPARE(readPicked(store, store.recordCount(), pickNo, alone), std::nullopt);
         PickedVerse entry;
-        QCOMPARE(readAndPick(state, state.RecordCount, pickNo, entry), std::nullopt);
+        QCOMPARE(readAndPick(store, store.recordCount(), pickNo, entry), std::nullopt);
         QVERIFY(alone.picked);
         QCOMPARE(alone.text, entry.text);
         QCOMPARE(alone.book, entry.book);
@@ -79,25 +77,26 @@ private slots:
         QCOMPARE(entry.chapter, QString::number(expected.chapter));
         QCOMPARE(entry.verse, QString::number(expected.verse));
         QCOMPARE(entry.topic, expected.topic.text());
-        QVERIFY(state.CurrentRecord == list.last());
     }
 
     void pickOutsideTheListReadsNothing()
     {
-        writeFileBytes(QStringLiteral("Pellan.Dat"), encodeRecords({numbered(1)}));
-        StoreState state;
-        QCOMPARE(openDataFile(state), std::nullopt);
+        Store store(listPath());
+        writeFileBytes(store.listPath(), encodeRecords({numbered(1)}));
+        QCOMPARE(store.open(), std::nullopt);
         for (const qint32 pickNo : {0, 2}) {
             PickedVerse entry;
-            QCOMPARE(readPicked(state, state.RecordCount, pickNo, entry), std::nullopt);
+            QCOMPARE(readPicked(store, store.recordCount(), pickNo, entry), std::nullopt);
             QVERIFY(!entry.picked);
         }
         PickedVerse empty;
-        QCOMPARE(readPicked(state, 0, 1, empty), std::nullopt);
+        QCOMPARE(readPicked(store, 0, 1, empty), std::nullopt);
         QVERIFY(!empty.picked);
     }
 
 private:
+    QString listPath() const { return Store::listPathIn(m_dir->path()); }
+
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 

@@ -1,11 +1,28 @@
 #include "support/app_fixture.h"
 #include "support/record_fixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWindow>
+
+namespace {
+
+// How many of this process's open descriptors hold `path`.
+int descriptorsOf(const QString &path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    int held = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        held += QFileInfo(descriptors.filePath(fd)).symLinkTarget() == file ? 1 : 0;
+    return held;
+}
+
+} // namespace
 
 class TestWindowFlow : public QObject {
     Q_OBJECT
@@ -70,20 +87,19 @@ private slots:
 
     void exitEndsTheProgramAndClosesFiles()
     {
-        QVERIFY(m_app->store.Files.isOpen(m_app->store.FileNo));
+        QCOMPARE(descriptorsOf(m_app->dataPath()), 1);
         m_app->child<QPushButton>(FormId::Calendar, "Command2")->click();
         QCOMPARE(m_app->exitStatus, 0);
         QVERIFY(!m_app->forms.isLoaded(FormId::Calendar));
-        QVERIFY(!m_app->store.Files.isOpen(m_app->store.FileNo));
+        QCOMPARE(descriptorsOf(m_app->dataPath()), 0);
     }
 
     void reloadClosesTheHeldFileFirst()
     {
-        const qint16 first = m_app->store.FileNo;
+        QCOMPARE(descriptorsOf(m_app->dataPath()), 1);
         m_app->child<QPushButton>(FormId::Calendar, "GotoEdit")->click();
         m_app->forms.show(FormId::Calendar);
-        QCOMPARE(m_app->store.FileNo, first);
-        QCOMPARE(m_app->store.Files.nextFree(), qint16(first + 1));
+        QCOMPARE(descriptorsOf(m_app->dataPath()), 1);
         QCOMPARE(m_app->host.sounds.size(), 2);
     }
 
@@ -219,7 +235,7 @@ private slots:
         QCOMPARE(visibleWindows(), shown);
         QCOMPARE(m_app->exitStatus, shown.isEmpty() ? 0 : -1);
         if (shown.isEmpty())
-            QVERIFY(!m_app->store.Files.isOpen(m_app->store.FileNo));
+            QCOMPARE(descriptorsOf(m_app->dataPath()), 0);
     }
 
 private:

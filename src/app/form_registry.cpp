@@ -3,11 +3,11 @@
 #include "editor/editor.h"
 #include "help/about.h"
 #include "mainwin/calendar.h"
-#include "store/store_state.h"
+#include "store/store.h"
 
 #include <algorithm>
 
-FormRegistry::FormRegistry(Host &host, StoreState &store, std::function<void(int)> quit)
+FormRegistry::FormRegistry(Host &host, Store &store, std::function<void(int)> quit)
     : m_context{host, *this, store}
     , m_quit(std::move(quit))
 {
@@ -96,7 +96,7 @@ void FormRegistry::endProgram(int status)
     if (m_ending)
         return;
     m_ending = true;
-    m_context.store.Files.closeAll();
+    m_context.store.close();
     for (QPointer<Form> &form : m_forms) {
         if (form) {
             form->hide();

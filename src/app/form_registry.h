@@ -10,7 +10,7 @@
 #include <functional>
 
 class Host;
-struct StoreState;
+class Store;
 
 // Knows the program's three windows: builds one when it is first shown, runs its load
 // handler, hides and discards it, and ends the program when the last one goes. Whether
@@ -19,7 +19,7 @@ struct StoreState;
 class FormRegistry final : public Forms {
 public:
     // `quit` is called once with the exit status when the program ends.
-    FormRegistry(Host &host, StoreState &store, std::function<void(int)> quit);
+    FormRegistry(Host &host, Store &store, std::function<void(int)> quit);
     ~FormRegistry() override;
 
     void show(FormId id) override;

@@ -1,6 +1,6 @@
 #include "app/window_entry.h"
 #include "cli/program_main.h"
-#include "store/record_files.h"
+#include "store/record_file.h"
 
 #include <dlfcn.h>
 

@@ -3,7 +3,7 @@
 #include "bible/bible_module.h"
 #include "cli/program_main.h"
 #include "host/qt_host.h"
-#include "store/store_state.h"
+#include "store/store.h"
 #include "ui/layout.h"
 
 #include <QApplication>
@@ -34,7 +34,9 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
     // alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    StoreState store;
+    // The list lies in the program's folder, and every file the program keeps beside it
+    // is named from its path.
+    Store store(Store::listPathIn(QCoreApplication::applicationDirPath()));
     // The Bibles load from their module at the first fill: loaded, they hold tens of
     // megabytes that an editor used only to sort, add or delete never needs.
     ModuleBibleLibrary bibles(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kBibleModuleName));

@@ -5,7 +5,7 @@
 #include "store/atomic_file.h"
 #include "store/edit_lock.h"
 #include "store/sort_file.h"
-#include "store/store_state.h"
+#include "store/store.h"
 #include "verse_line.h"
 
 #include <QCommandLineParser>
@@ -16,8 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-const QString kListName = QStringLiteral("Pellan.Dat");
 
 QString usageText()
 {
@@ -63,7 +61,7 @@ public:
 
     bool print(const QString &text) const { return m_context.out(text.toUtf8()); }
 
-    QString listPath() const { return QDir(m_context.programFolder).filePath(kListName); }
+    const QString &listPath() const { return m_context.listPath; }
 
     QString listName() const
     {
@@ -158,36 +156,24 @@ std::optional<QString> Run::addToList(const std::vector<VerseRecord> &rows) cons
     // its replacement, under the same guards as the editor's changes: a list the user may
     // only read is refused, and so is one that another copy of the program has open in
     // its editor, which holds the edit lock.
-    const QString folder = m_context.programFolder;
-    if (!QDir::setCurrent(folder))
-        return StoreError{QStringLiteral("enter"), QDir(folder).filePath(QStringLiteral(".")),
-                          QStringLiteral("the program's folder cannot be entered")}
-            .message();
-    StoreState state;
-    if (MaybeError error = openDataFile(state))
+    Store store(listPath());
+    if (MaybeError error = store.open())
         return error->message();
-    if (state.Files.readOnly(state.FileNo)) {
-        state.Files.closeAll();
-        return StoreError{QStringLiteral("import into"), state.DataPath,
+    if (store.readOnly())
+        return StoreError{QStringLiteral("import into"), store.listPath(),
                           QStringLiteral("you may read this list but not change it, so nothing was added")}
             .message();
-    }
-    Expected<std::unique_ptr<EditLock>> lock = EditLock::tryAcquire(QStringLiteral("."));
-    if (!lock) {
-        state.Files.closeAll();
-        return EditLock::heldElsewhere(lock.error()) ? EditLock::heldElsewhereMessage() : lock.error().message();
-    }
-    const std::unique_ptr<EditLock> held = lock.take();
+    if (MaybeError error = store.takeEditLock())
+        return EditLock::heldElsewhere(*error) ? EditLock::heldElsewhereMessage() : error->message();
     // The list is read afresh under the lock, so no change made before it was taken is
     // built over; the rebuild then checks that the name still points to the file read.
-    if (MaybeError error = openDataFile(state))
+    if (MaybeError error = store.open())
         return error->message();
     // The sort takes equal keys last record first, so the rows go in last row first:
     // rows of one topic then keep the order they have in the file, ahead of the records
     // of that topic already in the list, where an Add puts a new record.
     const std::vector<VerseRecord> reversed(rows.rbegin(), rows.rend());
-    const MaybeError error = addRecords(state, reversed);
-    state.Files.closeAll();
+    const MaybeError error = addRecords(store, reversed);
     if (error)
         return error->message();
     return std::nullopt;

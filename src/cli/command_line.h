@@ -12,8 +12,8 @@
 // What the command line needs from the world, so a test can give it a folder of its own,
 // catch what it prints and choose the random pick.
 struct CommandLineContext {
-    // The folder that holds the list, Pellan.Dat: the program's own.
-    QString programFolder;
+    // The list, Pellan.Dat in the program's folder, by its full path.
+    QString listPath;
     // Writes to standard output; false when the write failed.
     std::function<bool(QByteArrayView)> out;
     // Writes one line of text to standard error.

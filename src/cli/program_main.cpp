@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "host/clock_random.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,7 +43,10 @@ int runCommandLineProgram(int argc, char **argv)
 
     ClockRandom random;
     CommandLineContext context;
-    context.programFolder = QCoreApplication::applicationDirPath();
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    // The list lies in the program's folder, and every file the program keeps beside it
+    // is named from its path.
+    context.listPath = Store::listPathIn(programFolder);
     context.out = [](QByteArrayView bytes) {
         return std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stdout)
             == static_cast<std::size_t>(bytes.size());
@@ -55,10 +59,10 @@ int runCommandLineProgram(int argc, char **argv)
         random.seedFromClock();
         return random.next();
     };
-    context.notify = [&context](const Notification &notification) {
-        return sendNotification(context.programFolder, notification);
+    context.notify = [programFolder](const Notification &notification) {
+        return sendNotification(programFolder, notification);
     };
-    context.notificationIcon = notificationIcon(context.programFolder);
+    context.notificationIcon = notificationIcon(programFolder);
 
     int status = runCommandLine(QCoreApplication::arguments(), context);
     // Output still buffered may fail to reach a full disk or a closed pipe only now.

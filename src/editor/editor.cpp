@@ -8,7 +8,7 @@
 #include "print/print_list.h"
 #include "store/cp1252.h"
 #include "store/numeric_field.h"
-#include "store/store_state.h"
+#include "store/store.h"
 #include "ui/clock_text.h"
 #include "ui/controls.h"
 #include "ui/layout.h"
@@ -297,7 +297,7 @@ bool Editor::eventFilter(QObject *watched, QEvent *event)
 
 void Editor::report(const StoreError &error)
 {
-    if (!RecordFiles::stale(error)) {
+    if (!RecordFile::stale(error)) {
         host().messageBox(error.message());
         return;
     }
@@ -312,14 +312,13 @@ void Editor::report(const StoreError &error)
 
 void Editor::reportNotice()
 {
-    if (MaybeError notice = std::exchange(store().Notice, std::nullopt))
+    if (MaybeError notice = store().takeNotice())
         host().messageBox(notice->message());
 }
 
 void Editor::reloadList()
 {
-    StoreState &state = store();
-    if (MaybeError error = openDataFile(state)) {
+    if (MaybeError error = store().open()) {
         host().messageBox(error->message());
         return;
     }
@@ -369,7 +368,7 @@ bool Editor::fieldsToRecord()
         into = *value;
         return true;
     };
-    // Filled aside, so a refused action leaves CurrentRecord as it was.
+    // Filled aside, so a refused action leaves the fields' record as it was.
     VerseRecord record;
     const VerseRecord &shown = m_shownRecord;
     if (!(number(HiddenField, "The hidden number", record.hiddenNo)
@@ -378,23 +377,23 @@ bool Editor::fieldsToRecord()
           && textToRecord(TextField, "Text", record.text, shown.text)
           && textToRecord(TopicField, "Topic", record.topic, shown.topic)))
         return false;
-    store().CurrentRecord = record;
+    m_fieldsRecord = record;
     return true;
 }
 
 void Editor::showCurrentRecord()
 {
-    StoreState &state = store();
     m_shownIsStored = false;
-    if (MaybeError error = state.readCurrent(m_currentRecordNo)) {
-        report(*error);
-        state.CurrentRecord = VerseRecord();
-    } else if (m_currentRecordNo >= 1) {
-        const Expected<qint32> stored = state.Files.count(state.FileNo);
-        m_shownIsStored = stored && m_currentRecordNo <= *stored;
+    const Expected<VerseRecord> read = store().read(m_currentRecordNo);
+    if (!read) {
+        report(read.error());
+        m_shownRecord = VerseRecord();
+    } else {
+        m_shownRecord = *read;
+        const Expected<qint32> stored = store().storedCount();
+        m_shownIsStored = m_currentRecordNo >= 1 && stored && m_currentRecordNo <= *stored;
     }
-    const VerseRecord &record = state.CurrentRecord;
-    m_shownRecord = record;
+    const VerseRecord &record = m_shownRecord;
     m_fields[HiddenField]->setText(QString::number(record.hiddenNo));
     m_fields[BookField]->setText(fixedtext::shownText(record.book.trimmed()));
     m_fields[ChapterField]->setText(QString::number(record.chapter));
@@ -409,7 +408,7 @@ void Editor::showCurrentRecord()
     // The numbers were just written from numbers and the texts are as shown, so this
     // cannot refuse.
     fieldsToRecord();
-    state.SavedRecord = state.CurrentRecord;
+    m_savedRecord = m_fieldsRecord;
     m_fields[BookField]->setFocus();
 }
 
@@ -417,10 +416,9 @@ bool Editor::saveIfChanged()
 {
     if (!fieldsToRecord())
         return false;
-    StoreState &state = store();
-    if (state.CurrentRecord == state.SavedRecord)
+    if (m_fieldsRecord == m_savedRecord)
         return true;
-    if (MaybeError error = state.writeCurrent(m_currentRecordNo)) {
+    if (MaybeError error = store().write(m_currentRecordNo, m_fieldsRecord)) {
         report(*error);
         return false;
     }
@@ -431,19 +429,17 @@ bool Editor::takePendingEdit(std::optional<RecordEdit> &edit)
 {
     if (!fieldsToRecord())
         return false;
-    const StoreState &state = store();
-    if (!(state.CurrentRecord == state.SavedRecord))
-        edit = RecordEdit{m_currentRecordNo, state.CurrentRecord};
+    if (!(m_fieldsRecord == m_savedRecord))
+        edit = RecordEdit{m_currentRecordNo, m_fieldsRecord};
     return true;
 }
 
 MaybeError Editor::loadGridRows()
 {
-    StoreState &state = store();
     // The grid shows the records where the file holds them, mapped: opening a long list
     // copies none of it, and the grid reads and decodes only the rows it shows.
     MappedRecords records;
-    if (MaybeError error = state.Files.mapRecords(state.FileNo, std::max(state.RecordCount, 0), records))
+    if (MaybeError error = store().mapCounted(records))
         return error;
     m_model->setRecords(std::move(records));
     return std::nullopt;
@@ -451,15 +447,11 @@ MaybeError Editor::loadGridRows()
 
 void Editor::fillGrid()
 {
-    StoreState &state = store();
     if (MaybeError error = loadGridRows())
         report(*error);
-    // The fill leaves the last record in CurrentRecord, as reading each in turn does.
-    else if (state.RecordCount >= 1)
-        state.readCurrent(state.RecordCount);
     for (int column = 0; column < VerseGridModel::ColumnCount; ++column)
         m_grid->setColumnWidth(column, twipsToPixels(kColumnTwips[static_cast<std::size_t>(column)]));
-    m_currentRecordNo = state.RecordCount + 1;
+    m_currentRecordNo = store().recordCount() + 1;
     resetGridRow();
 }
 
@@ -485,18 +477,15 @@ void Editor::resetGridRow()
 
 void Editor::showClicked()
 {
-    StoreState &state = store();
-    const Expected<qint32> counted = state.Files.count(state.FileNo);
-    if (!counted) {
-        report(counted.error());
+    if (MaybeError error = store().countAgain()) {
+        report(*error);
         return;
     }
-    state.RecordCount = *counted;
-    if (state.RecordCount <= 0) {
+    if (store().recordCount() <= 0) {
         // A new list gets its first record from the fields as the window defines them,
         // so it can be shown and clicked like every later one.
         if (fieldsToRecord()) {
-            state.SavedRecord = state.CurrentRecord;
+            m_savedRecord = m_fieldsRecord;
             addClicked();
         }
     }
@@ -507,7 +496,7 @@ void Editor::nextClicked()
 {
     if (!saveIfChanged())
         return;
-    const qint32 count = store().RecordCount;
+    const qint32 count = store().recordCount();
     if (m_currentRecordNo == count)
         host().messageBox(QStringLiteral("There are no records greater than ") + countText(count)
                           + QStringLiteral("."));
@@ -531,7 +520,7 @@ void Editor::returnClicked()
 {
     if (!saveIfChanged())
         return;
-    store().Files.closeAll();
+    store().close();
     host().setBusy(this, true);
     forms().show(FormId::Calendar);
 }
@@ -553,7 +542,7 @@ void Editor::gridRecordsLost()
     // The list may have been read again, or the window closed, since the row was lost.
     if (!m_model->recordsAreLost() || !isVisible())
         return;
-    report(RecordFiles::changedElsewhere(QStringLiteral("show the list in"), store().DataPath));
+    report(RecordFile::changedElsewhere(QStringLiteral("show the list in"), store().listPath()));
 }
 
 void Editor::fieldFocused(int index)
@@ -612,12 +601,12 @@ void Editor::updateClock()
     showText(m_clock, timeText(host().now().time()));
 }
 
-void Editor::sortBy(const QString &sortKey)
+void Editor::sortBy(SortField order)
 {
     if (host().workRunning())
         return;
     BusyPointer busy(host(), this);
-    store().SortKey = sortKey;
+    store().setSortOrder(order);
     std::optional<RecordEdit> edit;
     if (!takePendingEdit(edit))
         return;
@@ -629,12 +618,12 @@ void Editor::sortBy(const QString &sortKey)
 
 void Editor::sortBookClicked()
 {
-    sortBy(QStringLiteral("book"));
+    sortBy(SortField::Book);
 }
 
 void Editor::sortTopicClicked()
 {
-    sortBy(QStringLiteral("topic"));
+    sortBy(SortField::Topic);
 }
 
 void Editor::addClicked()
@@ -648,7 +637,7 @@ void Editor::addClicked()
     // The grid gives up its copy of the list while the rebuild holds one.
     m_model->releaseRecords();
     showRebuilt(rewriteList(host(), QStringLiteral("Adding the verse..."),
-                            [&] { return addRecord(store(), store().CurrentRecord, edit); }));
+                            [&] { return addRecord(store(), m_fieldsRecord, edit); }));
 }
 
 void Editor::deleteClicked()
@@ -656,9 +645,9 @@ void Editor::deleteClicked()
     if (host().workRunning())
         return;
     BusyPointer busy(host(), this);
-    StoreState &state = store();
+    Store &list = store();
     // The last record goes with the whole file, whichever position the fields show.
-    if (state.RecordCount == 1) {
+    if (list.recordCount() == 1) {
         const QString prompt = QStringLiteral("This is the last record in the file.  Deleting it will DESTROY")
             + QStringLiteral(" the whole file.") + QStringLiteral(" Record Editor will also be closed.")
             + QStringLiteral(" Choose OK to DESTROY file!");
@@ -666,11 +655,11 @@ void Editor::deleteClicked()
             == MessageAnswer::Ok) {
             // Only the list the user was shown may be destroyed, not one another program
             // put under its name meanwhile.
-            if (MaybeError error = state.Files.checkStillNamed(state.FileNo)) {
+            if (MaybeError error = list.checkStillNamed()) {
                 report(*error);
                 return;
             }
-            if (MaybeError error = RecordFiles::deleteFile(state.DataPath)) {
+            if (MaybeError error = list.deleteList()) {
                 report(*error);
                 return;
             }
@@ -681,7 +670,7 @@ void Editor::deleteClicked()
     // Only a record the user chose is deleted; on the entry slot, or past it, there is
     // none, and the list and the fields stay as they are. The focus goes to the list,
     // where the verse is chosen.
-    if (m_currentRecordNo < 1 || m_currentRecordNo > state.RecordCount) {
+    if (m_currentRecordNo < 1 || m_currentRecordNo > list.recordCount()) {
         host().messageBox(QStringLiteral("Click the verse you want to delete in the list above first."));
         m_grid->setFocus(Qt::OtherFocusReason);
         return;
@@ -690,7 +679,7 @@ void Editor::deleteClicked()
     // The grid gives up its copy of the list while the rebuild holds one.
     m_model->releaseRecords();
     showRebuilt(rewriteList(host(), QStringLiteral("Deleting the verse..."),
-                            [&] { return deleteRecord(state, m_currentRecordNo); }));
+                            [&] { return deleteRecord(list, m_currentRecordNo); }));
 }
 
 void Editor::printClicked()

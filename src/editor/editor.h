@@ -40,21 +40,21 @@ public:
     qint32 currentRecordNo() const { return m_currentRecordNo; }
     VerseGridModel *gridModel() const { return m_model; }
 
-    // Fills CurrentRecord from the six fields, in their order. A chapter, verse or hidden
-    // number that is no whole number in range, and a book, text or topic holding a
+    // Fills the fields' record from the six fields, in their order. A chapter, verse or
+    // hidden number that is no whole number in range, and a book, text or topic holding a
     // character the list cannot store, are refused: the user is told, that field gets the
-    // focus and false comes back, CurrentRecord left as it was. A line break in a text is
+    // focus and false comes back, the fields' record left as it was. A line break in a text is
     // stored as a blank. A text the user left as it was shown keeps the bytes it was read
     // with, so a record is never changed in a field nobody touched.
     bool fieldsToRecord();
     // Reads record currentRecordNo() and shows it in the fields, each text from its start;
-    // past the end that is the empty record. The fields as shown become SavedRecord.
+    // past the end that is the empty record. The fields as shown become the saved record.
     void showCurrentRecord();
-    // Writes the fields as record currentRecordNo() when they differ from SavedRecord. False
-    // when the action that asked must stop: a number was refused or the write failed.
+    // Writes the fields as record currentRecordNo() when they differ from the saved record.
+    // False when the action that asked must stop: a number was refused or the write failed.
     bool saveIfChanged();
-    // Rewrites grid rows 1 to RecordCount from the file and leaves currentRecordNo() on the
-    // entry slot, RecordCount + 1.
+    // Rewrites grid rows 1 to recordCount() from the file and leaves currentRecordNo() on
+    // the entry slot, recordCount() + 1.
     void fillGrid();
     // Reads the counted records into the grid's rows and nothing else.
     MaybeError loadGridRows();
@@ -90,7 +90,7 @@ private:
     // For the actions that rebuild the file: the fields as an edit of record
     // currentRecordNo(), when they changed. False when a number was refused.
     bool takePendingEdit(std::optional<RecordEdit> &edit);
-    void sortBy(const QString &sortKey);
+    void sortBy(SortField order);
     // Makes row 0 current without running row selection, which answers the user alone.
     void resetGridRow();
     // Tells the user what went wrong; for a list another program replaced or changed, the
@@ -115,6 +115,10 @@ private:
     VerseRecord m_shownRecord;
     std::array<QString, 6> m_shownTexts;
     bool m_shownIsStored = false;
+    // The fields as a record, as fieldsToRecord() last took them, and the fields as they
+    // were when the record was shown, which a save compares them with.
+    VerseRecord m_fieldsRecord;
+    VerseRecord m_savedRecord;
 
     // The controls, each with its object name of the window's layout.
     std::array<QLineEdit *, 6> m_fields{};     // Fieldboxes0 to Fieldboxes5

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/record_files.h"
+#include "store/record_file.h"
 
 #include <QAbstractTableModel>
 #include <QString>

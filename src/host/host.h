@@ -51,7 +51,7 @@ public:
     // The busy pointer over one window, or over the whole screen when `window` is null.
     virtual void setBusy(QWidget *window, bool busy) = 0;
 
-    // The folder the program was installed into, which holds the list and the sound.
+    // The folder the program was installed into, which holds the sound.
     virtual QString programFolder() = 0;
     // Lets every waiting window event run: repaints, clicks, timer ticks.
     virtual void processPendingEvents() = 0;
@@ -59,10 +59,9 @@ public:
     virtual QSize screenSize() = 0;
 
     // A new print job on the default printer. A machine without a printer gets a job
-    // that writes the PDF file "Pellan.pdf" in the program's folder instead; the job's
-    // outputFile() then names it. Nothing when there is no way to print, once the user
-    // has been told why.
-    virtual std::unique_ptr<Printer> openPrinter() = 0;
+    // that writes the PDF file `pdfPath` instead; the job's outputFile() then names it.
+    // Nothing when there is no way to print, once the user has been told why.
+    virtual std::unique_ptr<Printer> openPrinter(const QString &pdfPath) = 0;
 
     // Runs work that may take seconds (printing a long list, rewriting a large one) and
     // returns when it has ended. The work runs on a thread of its own while the windows

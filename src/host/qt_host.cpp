@@ -6,7 +6,6 @@
 #include "wave_player.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -118,7 +117,7 @@ QSize QtHost::screenSize()
     return screen ? screen->size() : QSize(1024, 768);
 }
 
-std::unique_ptr<Printer> QtHost::openPrinter()
+std::unique_ptr<Printer> QtHost::openPrinter(const QString &pdfPath)
 {
     if (!m_openPageSurface) {
         QLibrary module(m_moduleFolder + u'/' + QLatin1String(kPrintModuleName));
@@ -130,7 +129,6 @@ std::unique_ptr<Printer> QtHost::openPrinter()
             return nullptr;
         }
     }
-    // Without a printer the list goes beside the program, and the user is told so.
-    const QString pdfPath = QDir(programFolder()).filePath(QStringLiteral("Pellan.pdf"));
+    // Without a printer the list goes into the PDF file, and the user is told so.
     return std::make_unique<Printer>(std::unique_ptr<PageSurface>(m_openPageSurface(&pdfPath)));
 }

@@ -30,7 +30,7 @@ public:
     QString programFolder() override;
     void processPendingEvents() override;
     QSize screenSize() override;
-    std::unique_ptr<Printer> openPrinter() override;
+    std::unique_ptr<Printer> openPrinter(const QString &pdfPath) override;
     bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override
     {
         return m_longWork.run(label, work);

@@ -1,7 +1,7 @@
 #include "calendar.h"
 
 #include "host/host.h"
-#include "store/store_state.h"
+#include "store/store.h"
 #include "store/verse_pick.h"
 #include "ui/clock_text.h"
 #include "ui/controls.h"
@@ -30,16 +30,18 @@ QLabel *makeWrappingLabel(QWidget *parent, const char *name, int left, int top, 
     return label;
 }
 
-// The sound is "pellan.wav", but the help text tells the user to name their own sound
-// "Pellan.wav". Names differ by case on Linux, so any spelling of the name is taken.
-QString startUpSoundFile()
+// The sound is "pellan.wav" in the program's folder, but the help text tells the user to
+// name their own sound "Pellan.wav". Names differ by case on Linux, so any spelling of the
+// name is taken.
+QString startUpSoundFile(const QString &programFolder)
 {
+    const QDir folder(programFolder);
     const QString name = QStringLiteral("pellan.wav");
-    if (QFileInfo::exists(name))
-        return name;
+    if (QFileInfo::exists(folder.filePath(name)))
+        return folder.filePath(name);
     // Name filters match without regard to case unless told otherwise.
-    const QStringList found = QDir::current().entryList({name}, QDir::Files, QDir::Name);
-    return found.isEmpty() ? name : found.first();
+    const QStringList found = folder.entryList({name}, QDir::Files, QDir::Name);
+    return folder.filePath(found.isEmpty() ? name : found.first());
 }
 
 } // namespace
@@ -150,23 +152,16 @@ void Calendar::load()
     m_clockTimer->start(10);
     centreOnScreen();
 
-    StoreState &state = store();
+    Store &list = store();
     // The main window coming back means the editor is done with the list.
-    state.EditorLock.reset();
-    const QString folder = host().programFolder();
-    if (!QDir::setCurrent(folder)) {
-        failStart(StoreError{QStringLiteral("enter"), QDir(folder).filePath(QStringLiteral(".")),
-                             QStringLiteral("the program's folder cannot be entered")}
-                      .message());
-        return;
-    }
-    if (MaybeError error = openDataFile(state)) {
+    list.releaseEditLock();
+    if (MaybeError error = list.open()) {
         failStart(error->message());
         return;
     }
-    m_verseCount = state.RecordCount;
+    m_verseCount = list.recordCount();
 
-    const qint32 pickNo = randomRecordNo(state.RecordCount);
+    const qint32 pickNo = randomRecordNo(m_verseCount);
 
     forms().show(FormId::Calendar);
     m_exitButton->setFocus();
@@ -185,10 +180,10 @@ void Calendar::load()
     // message and what it took before the failure replace what the window shows.
     const PickedVerse credits = entry;
     bool walked = false;
-    if (readPicked(state, state.RecordCount, pickNo, entry)) {
+    if (readPicked(list, m_verseCount, pickNo, entry)) {
         entry = credits;
         walked = true;
-        if (MaybeError error = readAndPick(state, state.RecordCount, pickNo, entry))
+        if (MaybeError error = readAndPick(list, m_verseCount, pickNo, entry))
             host().messageBox(error->message());
     }
 
@@ -207,7 +202,7 @@ void Calendar::load()
         return;
     if (!walked) {
         PickedVerse read = credits;
-        if (MaybeError error = readAndPick(state, state.RecordCount, pickNo, read)) {
+        if (MaybeError error = readAndPick(list, m_verseCount, pickNo, read)) {
             host().messageBox(error->message());
             if (!stillLoaded())
                 return;
@@ -215,7 +210,7 @@ void Calendar::load()
                 showStartVerse(read);
         }
     }
-    host().playSound(startUpSoundFile());
+    host().playSound(startUpSoundFile(host().programFolder()));
 }
 
 void Calendar::showStartVerse(const PickedVerse &entry)
@@ -249,21 +244,18 @@ void Calendar::editClicked()
 {
     // The main window only reads the list; the editor writes it, so it opens only where
     // the list may be written and no other copy of the program is editing it.
-    StoreState &state = store();
-    if (state.Files.readOnly(state.FileNo)) {
-        host().messageBox(StoreError{QStringLiteral("edit"), state.DataPath,
+    Store &list = store();
+    if (list.readOnly()) {
+        host().messageBox(StoreError{QStringLiteral("edit"), list.listPath(),
                                      QStringLiteral("you may read this list but not change it, so the editor "
                                                     "stays closed")}
                               .message());
         return;
     }
-    Expected<std::unique_ptr<EditLock>> lock = EditLock::tryAcquire(QFileInfo(state.DataPath).path());
-    if (!lock) {
-        host().messageBox(EditLock::heldElsewhere(lock.error()) ? EditLock::heldElsewhereMessage()
-                                                                 : lock.error().message());
+    if (MaybeError error = list.takeEditLock()) {
+        host().messageBox(EditLock::heldElsewhere(*error) ? EditLock::heldElsewhereMessage() : error->message());
         return;
     }
-    state.EditorLock = lock.take();
     host().setBusy(this, true);
     forms().show(FormId::Editor);
 }

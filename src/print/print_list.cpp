@@ -2,7 +2,7 @@
 
 #include "host/host.h"
 #include "print/printer.h"
-#include "store/store_state.h"
+#include "store/store.h"
 
 #include <QFileInfo>
 
@@ -81,10 +81,10 @@ void printPageHeader(Printer &printer)
     printer.print();
 }
 
-MaybeError printVerseListOn(Printer &printer, StoreState &state, WorkProgress *progress)
+MaybeError printVerseListOn(Printer &printer, const Store &store, WorkProgress *progress)
 {
     if (progress)
-        progress->setTotal(state.RecordCount);
+        progress->setTotal(store.recordCount());
     printer.setPaperSize(1);
     printer.setFontName(QStringLiteral("Arial"));
     printer.setFontSize(12);
@@ -97,14 +97,15 @@ MaybeError printVerseListOn(Printer &printer, StoreState &state, WorkProgress *p
     printRule(printer);
     printer.print();
 
-    for (qint32 n = 1; n <= state.RecordCount; ++n) {
+    for (qint32 n = 1; n <= store.recordCount(); ++n) {
         if (startsPage(n))
             printPageHeader(printer);
-        if (MaybeError error = state.readCurrent(n)) {
+        const Expected<VerseRecord> read = store.read(n);
+        if (!read) {
             printer.abandon();
-            return error;
+            return read.error();
         }
-        const VerseRecord &record = state.CurrentRecord;
+        const VerseRecord &record = *read;
         printer.print({Tab{12}, record.book.text(), record.chapter, ":", record.verse, Tab{40}, "Topic: ",
                        record.topic.text()});
         printer.print();
@@ -119,19 +120,19 @@ MaybeError printVerseListOn(Printer &printer, StoreState &state, WorkProgress *p
     return printer.endDocument();
 }
 
-void printVerseList(Host &host, StoreState &state)
+void printVerseList(Host &host, const Store &store)
 {
     if (host.workRunning())
         return;
     host.setBusy(nullptr, true);
-    const std::unique_ptr<Printer> printer = host.openPrinter();
+    const std::unique_ptr<Printer> printer = host.openPrinter(store.pdfPath());
     if (!printer) {
         host.setBusy(nullptr, false);
         return;
     }
     MaybeError error;
     host.runLongWork(QStringLiteral("Printing the list..."),
-                     [&](WorkProgress &progress) { error = printVerseListOn(*printer, state, &progress); });
+                     [&](WorkProgress &progress) { error = printVerseListOn(*printer, store, &progress); });
     host.setBusy(nullptr, false);
 
     if (error) {

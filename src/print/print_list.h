@@ -7,20 +7,19 @@
 class Host;
 class WorkProgress;
 class Printer;
-struct StoreState;
+class Store;
 
 // Prints the whole list, record by record in file order, on the default printer, or into
 // "Pellan.pdf" beside the program when there is none, and tells the user where the file
-// went or why the list could not be printed. The records are read through FileNo into
-// CurrentRecord; the data file is only read. The busy pointer covers the whole screen
+// went or why the list could not be printed. The list is only read. The busy pointer covers the whole screen
 // while it prints, and a long list prints as the host's long work, with its progress
 // shown. Nothing happens while other long work runs.
-void printVerseList(Host &host, StoreState &state);
+void printVerseList(Host &host, const Store &store);
 
 // The layout of the list on an open print job, without the busy pointer and messages.
 // The job is ended with endDocument(), or abandoned when a record cannot be read. The records
-// printed so far are reported to `progress`, when given, out of RecordCount.
-MaybeError printVerseListOn(Printer &printer, StoreState &state, WorkProgress *progress = nullptr);
+// printed so far are reported to `progress`, when given, out of recordCount().
+MaybeError printVerseListOn(Printer &printer, const Store &store, WorkProgress *progress = nullptr);
 
 // Starts a new page with four blank lines, the column header and a rule.
 void printPageHeader(Printer &printer);

@@ -31,7 +31,7 @@
 // user), the file is still replaced and notice() says what could not be kept.
 //
 // The rename gives the name a new file: a descriptor opened on the old name before the
-// commit still reads the old version, so a caller holding the file open (RecordFiles)
+// commit still reads the old version, so a caller holding the file open (the store)
 // closes and reopens it afterwards.
 class AtomicFileWriter {
 public:

@@ -2,7 +2,7 @@
 
 #include "store/atomic_file.h"
 #include "store/cp1252.h"
-#include "store/store_state.h"
+#include "store/store.h"
 
 #include <QFile>
 
@@ -69,13 +69,6 @@ std::vector<qint32> orderByKey(std::span<const uchar> records, std::size_t offse
         return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
     });
     return order;
-}
-
-// The counted records as stored, one after another, with room for `spare` more. A
-// rebuild only moves whole records, so the list is never decoded.
-MaybeError readCounted(StoreState &state, QByteArray &records, qint32 spare = 0)
-{
-    return state.Files.readRecords(state.FileNo, std::max(state.RecordCount, 0), records, spare);
 }
 
 void encodeInto(QByteArray &records, qint32 index, const VerseRecord &record)
@@ -157,29 +150,29 @@ MaybeError writeScratch(AtomicFileWriter &scratch, const QString &path, std::vec
     return error;
 }
 
-MaybeError rebuildSorted(StoreState &state, const QByteArray &records)
+// A rebuild only moves whole records, so the list is never decoded.
+MaybeError rebuildSorted(Store &store, const QByteArray &records)
 {
     std::vector<iovec> sorted = piecesInOrder(
         records, sortedOrder(std::span<const uchar>(reinterpret_cast<const uchar *>(records.constData()),
                                                     static_cast<std::size_t>(records.size())),
-                             sortFieldFor(state.SortKey)));
+                             store.sortOrder()));
 
     // The list read above must still be the one the name shows, or the new list would
     // be built from a version another program has already replaced.
-    state.Notice.reset();
-    if (MaybeError error = state.Files.checkStillNamed(state.FileNo))
+    if (MaybeError error = store.checkStillNamed())
         return error;
     // The old scratch copy the scratch writer swaps out goes with the writer, after the
     // list's writer has put the new list in place.
-    AtomicFileWriter scratch(state.TempPath, AtomicFileWriter::Links::ReplaceLink,
+    AtomicFileWriter scratch(store.scratchPath(), AtomicFileWriter::Links::ReplaceLink,
                              AtomicFileWriter::Durability::KillSafe);
     // The new data file is begun first: a read-only list or folder is refused before the
     // scratch file is touched. It is synced before its rename and its folder after it,
     // so the new list survives a power cut once the rebuild has succeeded.
-    AtomicFileWriter data(state.DataPath);
+    AtomicFileWriter data(store.listPath());
     MaybeError error = data.open();
     if (!error)
-        error = writeScratch(scratch, state.TempPath, sorted, records.size());
+        error = writeScratch(scratch, store.scratchPath(), sorted, records.size());
     if (!error)
         error = data.write(sorted);
     if (!error)
@@ -189,16 +182,8 @@ MaybeError rebuildSorted(StoreState &state, const QByteArray &records)
     // to undo or report.
     if (error && !data.replaced())
         return error;
-    state.Notice = data.notice();
-
-    // The handle still reads the old file, which the rename has unlinked.
-    state.Files.close(state.FileNo);
-    state.RecordCount = static_cast<qint32>(records.size() / static_cast<qsizetype>(kRecordSize));
-    const Expected<qint16> reopened = state.Files.OpenRecordFile(state.DataPath, 2, VerseRecord::Size);
-    if (!reopened)
-        return reopened.error();
-    state.FileNo = *reopened;
-    return std::nullopt;
+    return store.takeRebuiltList(static_cast<qint32>(records.size() / static_cast<qsizetype>(kRecordSize)),
+                                 data.notice());
 }
 
 void applyEdit(QByteArray &records, const std::optional<RecordEdit> &edit)
@@ -209,53 +194,48 @@ void applyEdit(QByteArray &records, const std::optional<RecordEdit> &edit)
 
 } // namespace
 
-SortField sortFieldFor(const QString &sortKey)
-{
-    return sortKey == u"book" ? SortField::Book : SortField::Topic;
-}
-
 std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field)
 {
     return field == SortField::Book ? orderByKey<FixedText<15>::Width>(records, 2)
                                     : orderByKey<FixedText<50>::Width>(records, kRecordSize - FixedText<50>::Width);
 }
 
-MaybeError sortList(StoreState &state, const std::optional<RecordEdit> &edit)
+MaybeError sortList(Store &store, const std::optional<RecordEdit> &edit)
 {
     QByteArray list;
-    if (MaybeError error = readCounted(state, list))
+    if (MaybeError error = store.readCounted(list))
         return error;
     applyEdit(list, edit);
-    return rebuildSorted(state, list);
+    return rebuildSorted(store, list);
 }
 
-MaybeError addRecord(StoreState &state, const VerseRecord &record, const std::optional<RecordEdit> &edit)
+MaybeError addRecord(Store &store, const VerseRecord &record, const std::optional<RecordEdit> &edit)
 {
-    return addRecords(state, std::span<const VerseRecord>(&record, 1), edit);
+    return addRecords(store, std::span<const VerseRecord>(&record, 1), edit);
 }
 
-MaybeError addRecords(StoreState &state, std::span<const VerseRecord> records, const std::optional<RecordEdit> &edit)
+MaybeError addRecords(Store &store, std::span<const VerseRecord> records, const std::optional<RecordEdit> &edit)
 {
     QByteArray list;
-    if (MaybeError error = readCounted(state, list, static_cast<qint32>(records.size())))
+    if (MaybeError error = store.readCounted(list, static_cast<qint32>(records.size())))
         return error;
     applyEdit(list, edit);
     qint32 index = static_cast<qint32>(list.size() / static_cast<qsizetype>(kRecordSize));
     list.resize(list.size() + static_cast<qsizetype>(records.size()) * static_cast<qsizetype>(kRecordSize));
     for (const VerseRecord &record : records)
         encodeInto(list, index++, record);
-    return rebuildSorted(state, list);
+    return rebuildSorted(store, list);
 }
 
-MaybeError deleteRecord(StoreState &state, qint32 recordNo)
+MaybeError deleteRecord(Store &store, qint32 recordNo)
 {
-    if (recordNo < 1 || recordNo > state.RecordCount)
-        return StoreError{QStringLiteral("delete a record of"), state.DataPath,
+    if (recordNo < 1 || recordNo > store.recordCount())
+        return StoreError{QStringLiteral("delete a record of"), store.listPath(),
                           QStringLiteral("record %1 does not exist").arg(recordNo)};
     QByteArray list;
-    if (MaybeError error = readCounted(state, list))
+    if (MaybeError error = store.readCounted(list))
         return error;
     list.remove(static_cast<qsizetype>(recordNo - 1) * static_cast<qsizetype>(kRecordSize),
                 static_cast<qsizetype>(kRecordSize));
-    return rebuildSorted(state, list);
+    return rebuildSorted(store, list);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/store.h"
 #include "store/store_error.h"
 #include "store/verse_record.h"
 
@@ -9,38 +10,31 @@
 #include <span>
 #include <vector>
 
-struct StoreState;
-
 // Keeping the data file in order. The list has no index: its order is the order of the
 // records in "Pellan.Dat", so every sort, add and delete writes the whole file anew.
 //
-// Each of them reads the counted records (1 to RecordCount) into memory, makes the new
+// Each of them reads the counted records (1 to recordCount()) into memory, makes the new
 // list there and replaces the data file in one step: the new file is written beside the
 // old one, synced and renamed over it, so a crash, a kill or a full disk at any moment
 // leaves either the old list or the new one, complete. Before that, "Tmp.Tmp" gets the
 // sorted list as well, replaced the same way but not synced, as nothing reads it back: a
 // kill leaves the old scratch copy or the new one, and only a power cut may lose it. A
-// longer scratch file from an earlier sort keeps its records beyond the sorted ones. A list or folder that cannot take the new
-// file is refused before the scratch file is touched, and so is a list that another
-// program has replaced since it was opened (RecordFiles::stale() is then true for the
-// error). On success the data file is open again as the new FileNo, RecordCount is the
-// new count, and Notice holds what the new file could not keep of the old one's owner and
-// permissions, if anything. On failure the data file is exactly as it was and the error
-// names the file and the system's reason.
+// longer scratch file from an earlier sort keeps its records beyond the sorted ones. A
+// list or folder that cannot take the new file is refused before the scratch file is
+// touched, and so is a list that another program has replaced since it was opened
+// (RecordFile::stale() is then true for the error). On success the store holds the new
+// list open with its new count, and its notice says what the new file could not keep of
+// the old one's owner and permissions, if anything. On failure the data file is exactly
+// as it was and the error names the file and the system's reason.
 //
 // Nothing here shows anything; the window that acted reports the error.
 
 // The fields' content as an edit of one record, stored by the same rebuild. An edit of a
-// record past RecordCount is dropped, as the rebuild keeps only the counted records.
+// record past recordCount() is dropped, as the rebuild keeps only the counted records.
 struct RecordEdit {
     qint32 recordNo = 0;
     VerseRecord record;
 };
-
-// Which field orders the list: "book" selects Book, any other SortKey (the empty one a
-// run starts with included) selects Topic.
-enum class SortField { Book, Topic };
-SortField sortFieldFor(const QString &sortKey);
 
 // The order the list is kept in, as positions into `records`, the stored records one
 // after another (0 for record 1). Keys go
@@ -51,14 +45,14 @@ SortField sortFieldFor(const QString &sortKey);
 // all others, ordered by the same rule.
 std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field);
 
-// Sorts the counted records by the store's SortKey.
-MaybeError sortList(StoreState &state, const std::optional<RecordEdit> &edit = std::nullopt);
+// Sorts the counted records by the store's sort order.
+MaybeError sortList(Store &store, const std::optional<RecordEdit> &edit = std::nullopt);
 // Appends `record` to the counted records and sorts them.
-MaybeError addRecord(StoreState &state, const VerseRecord &record,
+MaybeError addRecord(Store &store, const VerseRecord &record,
                      const std::optional<RecordEdit> &edit = std::nullopt);
 // Appends `records` in their order to the counted records and sorts them, all in one
 // rebuild of the data file.
-MaybeError addRecords(StoreState &state, std::span<const VerseRecord> records,
+MaybeError addRecords(Store &store, std::span<const VerseRecord> records,
                       const std::optional<RecordEdit> &edit = std::nullopt);
-// Drops record `recordNo` (1 to RecordCount) and sorts the rest.
-MaybeError deleteRecord(StoreState &state, qint32 recordNo);
+// Drops record `recordNo` (1 to recordCount()) and sorts the rest.
+MaybeError deleteRecord(Store &store, qint32 recordNo);

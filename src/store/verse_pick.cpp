@@ -1,6 +1,6 @@
 #include "verse_pick.h"
 
-#include "store/store_state.h"
+#include "store/store.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,11 +24,11 @@ void takeFields(const VerseRecord &record, PickedVerse &verse)
 
 } // namespace
 
-MaybeError readPicked(StoreState &state, qint32 count, qint32 pickNo, PickedVerse &verse)
+MaybeError readPicked(const Store &store, qint32 count, qint32 pickNo, PickedVerse &verse)
 {
     if (pickNo < 1 || pickNo > count)
         return std::nullopt;
-    const Expected<std::span<const uchar>> run = state.Files.storedRun(state.FileNo, pickNo);
+    const Expected<std::span<const uchar>> run = store.storedRun(pickNo);
     if (!run)
         return run.error();
     VerseRecord record;
@@ -37,32 +37,25 @@ MaybeError readPicked(StoreState &state, qint32 count, qint32 pickNo, PickedVers
     return std::nullopt;
 }
 
-MaybeError readAndPick(StoreState &state, qint32 count, qint32 pickNo, PickedVerse &verse)
+MaybeError readAndPick(const Store &store, qint32 count, qint32 pickNo, PickedVerse &verse)
 {
     // Every record is read from the file, a read-ahead run at a time, but only the picked
-    // one is decoded: copying each of the others into CurrentRecord in turn would leave
-    // nothing behind but the last, and would double the time of the walk on long lists.
+    // one is decoded: decoding each of the others would double the time of the walk on
+    // long lists.
     constexpr qint64 size = static_cast<qint64>(VerseRecord::Size);
     for (qint32 n = 1; n <= count;) {
-        const Expected<std::span<const uchar>> run = state.Files.storedRun(state.FileNo, n);
-        if (!run) {
-            // As reading one record after another would have left it.
-            if (n > 1)
-                state.readCurrent(n - 1);
+        const Expected<std::span<const uchar>> run = store.storedRun(n);
+        if (!run)
             return run.error();
-        }
         const qint32 held = static_cast<qint32>(
             std::min<qint64>(static_cast<qint64>(count) - n + 1, static_cast<qint64>(run->size()) / size));
         if (pickNo >= n && pickNo < n + held) {
             const std::size_t at = static_cast<std::size_t>(pickNo - n) * VerseRecord::Size;
-            VerseRecord::decode(run->subspan(at).first<VerseRecord::Size>(), state.CurrentRecord);
-            takeFields(state.CurrentRecord, verse);
+            VerseRecord record;
+            VerseRecord::decode(run->subspan(at).first<VerseRecord::Size>(), record);
+            takeFields(record, verse);
         }
         n += held;
     }
-    // The walk ends with the last record in CurrentRecord, as a read of each in turn does;
-    // it still lies in the read-ahead.
-    if (count >= 1)
-        return state.readCurrent(count);
     return std::nullopt;
 }

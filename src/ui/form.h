@@ -5,14 +5,14 @@
 #include <QWidget>
 
 class Host;
-struct StoreState;
+class Store;
 
 // What every window is handed: the desktop services, the window registry and the shared
-// store state.
+// store of the list.
 struct FormContext {
     Host &host;
     Forms &forms;
-    StoreState &store;
+    Store &store;
 };
 
 // A window of the program. The registry builds it and then runs load() once, the way
@@ -36,7 +36,7 @@ protected:
 
     Host &host() const { return m_context.host; }
     Forms &forms() const { return m_context.forms; }
-    StoreState &store() const { return m_context.store; }
+    Store &store() const { return m_context.store; }
 
 private:
     FormContext &m_context;

@@ -86,15 +86,16 @@ VerseRecord decodedRecord(const QByteArray &bytes)
 
 // Runs one of the editor's rewrites on the list as start-up left it, with the sort key
 // the user last chose.
-MaybeError runEdit(const QString &folder, const std::function<void()> &started, const QString &sortKey,
-                   const std::function<MaybeError(StoreState &)> &edit)
+MaybeError runEdit(const QString &folder, const std::function<void()> &started, SortField sortOrder,
+                   const std::function<MaybeError(Store &)> &edit)
 {
-    StoreState state;
-    if (MaybeError error = openLikeStartUp(folder, state))
+    MaybeError error;
+    const std::unique_ptr<Store> store = openLikeStartUp(folder, error);
+    if (error)
         return error;
-    state.SortKey = sortKey;
+    store->setSortOrder(sortOrder);
     started();
-    return edit(state);
+    return edit(*store);
 }
 
 // Stores the fields over a record in place, as the editor does when the user edits the
@@ -102,25 +103,27 @@ MaybeError runEdit(const QString &folder, const std::function<void()> &started, 
 // over it, and the next record read and shown.
 MaybeError storeInPlace(const QString &folder, const std::function<void()> &started)
 {
-    StoreState state;
-    if (MaybeError error = openLikeStartUp(folder, state))
+    MaybeError error;
+    const std::unique_ptr<Store> store = openLikeStartUp(folder, error);
+    if (error)
         return error;
-    if (MaybeError error = state.readCurrent(kEditedRecord))
-        return error;
+    if (const Expected<VerseRecord> shown = store->read(kEditedRecord); !shown)
+        return shown.error();
     started();
-    state.CurrentRecord = decodedRecord(addedRecordBytes());
-    if (MaybeError error = state.writeCurrent(kEditedRecord))
-        return error;
-    return state.readCurrent(kEditedRecord + 1);
+    if (MaybeError written = store->write(kEditedRecord, decodedRecord(addedRecordBytes())))
+        return written;
+    if (const Expected<VerseRecord> next = store->read(kEditedRecord + 1); !next)
+        return next.error();
+    return std::nullopt;
 }
 
 } // namespace
 
-MaybeError openLikeStartUp(const QString &folder, StoreState &state)
+std::unique_ptr<Store> openLikeStartUp(const QString &folder, MaybeError &error)
 {
-    if (!QDir::setCurrent(folder))
-        return StoreError{QStringLiteral("enter"), folder, QStringLiteral("the folder cannot be entered")};
-    return openDataFile(state);
+    auto store = std::make_unique<Store>(Store::listPathIn(folder));
+    error = store->open();
+    return store;
 }
 
 const std::vector<CrashOperation> &crashOperations()
@@ -133,7 +136,7 @@ const std::vector<CrashOperation> &crashOperations()
         {QStringLiteral("sort-book"), 1,
          [](const QByteArray &before) { return sortedList(splitRecords(before), kBookAt, kBookWidth); },
          [](const QString &folder, const std::function<void()> &started) {
-             return runEdit(folder, started, QStringLiteral("book"), [](StoreState &state) { return sortList(state); });
+             return runEdit(folder, started, SortField::Book, [](Store &store) { return sortList(store); });
          },
          scratch},
         // Sort Topic clicked with the fields edited: the edit is stored by the sort itself.
@@ -143,20 +146,20 @@ const std::vector<CrashOperation> &crashOperations()
                                kTopicWidth);
          },
          [](const QString &folder, const std::function<void()> &started) {
-             return runEdit(folder, started, QStringLiteral("topic"), [](StoreState &state) {
-                 return sortList(state, RecordEdit{kEditedRecord, decodedRecord(addedRecordBytes())});
+             return runEdit(folder, started, SortField::Topic, [](Store &store) {
+                 return sortList(store, RecordEdit{kEditedRecord, decodedRecord(addedRecordBytes())});
              });
          },
          scratch},
-        // The first add after start-up sorts by topic: no sort key has been chosen yet.
+        // The first add after start-up sorts by topic: no sort order has been chosen yet.
         {QStringLiteral("add"), 1,
          [](const QByteArray &before) {
              return sortedList(splitRecords(before) << addedRecordBytes(), kTopicAt, kTopicWidth);
          },
          [](const QString &folder, const std::function<void()> &started) {
              const VerseRecord record = decodedRecord(addedRecordBytes());
-             return runEdit(folder, started, QString(),
-                            [&record](StoreState &state) { return addRecord(state, record); });
+             return runEdit(folder, started, SortField::Topic,
+                            [&record](Store &store) { return addRecord(store, record); });
          },
          scratch},
         {QStringLiteral("delete"), 1,
@@ -166,8 +169,8 @@ const std::vector<CrashOperation> &crashOperations()
              return sortedList(records, kBookAt, kBookWidth);
          },
          [](const QString &folder, const std::function<void()> &started) {
-             return runEdit(folder, started, QStringLiteral("book"),
-                            [](StoreState &state) { return deleteRecord(state, kDeletedRecord); });
+             return runEdit(folder, started, SortField::Book,
+                            [](Store &store) { return deleteRecord(store, kDeletedRecord); });
          },
          scratch},
     };

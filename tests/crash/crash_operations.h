@@ -1,12 +1,13 @@
 #pragma once
 
 #include "store/store_error.h"
-#include "store/store_state.h"
+#include "store/store.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The operations that rewrite the user's list, as the crash test runs them: each one is
@@ -32,6 +33,6 @@ struct CrashOperation {
 const std::vector<CrashOperation> &crashOperations();
 const CrashOperation *findCrashOperation(const QString &name);
 
-// Opens Pellan.Dat in `folder` the way start-up does: the folder made current, the next
-// free file number, and the records counted.
-MaybeError openLikeStartUp(const QString &folder, StoreState &state);
+// The store of Pellan.Dat in `folder`, opened the way start-up opens it: leftovers of
+// killed replaces removed, and the records counted.
+std::unique_ptr<Store> openLikeStartUp(const QString &folder, MaybeError &error);

@@ -8,8 +8,8 @@
 // CRASH_SEED repeats a run's delays; CRASH_KILLS changes the number of kills.
 #include "crash_operations.h"
 
-#include "store/record_files.h"
-#include "store/store_state.h"
+#include "store/record_file.h"
+#include "store/store.h"
 #include "support/record_fixture.h"
 
 #include <QDir>
@@ -119,16 +119,16 @@ Outcome runOperation(const QByteArray &program, const CrashOperation &operation,
 // What the next start sees: the list opened, counted and every record read.
 bool nextStartReads(const QString &file, const QByteArray &bytes)
 {
-    RecordFiles files;
-    const Expected<qint16> number = files.OpenRecordFile(file, 2, 471);
-    if (!number)
+    const Expected<std::unique_ptr<RecordFile>> opened = RecordFile::open(file);
+    if (!opened)
         return false;
-    const Expected<qint32> counted = files.count(*number);
+    const RecordFile &list = **opened;
+    const Expected<qint32> counted = list.count();
     if (!counted || *counted != bytes.size() / static_cast<qsizetype>(VerseRecord::Size))
         return false;
     for (qint32 n = 1; n <= *counted; ++n) {
         VerseRecord record;
-        if (files.read(*number, n, record))
+        if (list.read(n, record))
             return false;
         const auto *at = reinterpret_cast<const uchar *>(bytes.constData()) + (n - 1) * VerseRecord::Size;
         if (!(record == VerseRecord::decode(std::span<const uchar, VerseRecord::Size>(at, VerseRecord::Size))))
@@ -152,13 +152,12 @@ QString temporaryName(const QString &name)
 // What the next start leaves of the temporary files a kill left: none of them.
 bool nextStartRemovesTemporaries(const QString &folder)
 {
-    const QString back = QDir::currentPath();
     {
-        StoreState state;
-        if (openLikeStartUp(folder, state))
+        MaybeError error;
+        const std::unique_ptr<Store> store = openLikeStartUp(folder, error);
+        if (error)
             return false;
     }
-    QDir::setCurrent(back);
     const QStringList left = entries(folder);
     return std::none_of(left.begin(), left.end(), [](const QString &entry) { return entry.endsWith(u".new"); });
 }

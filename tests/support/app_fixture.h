@@ -2,17 +2,17 @@
 
 #include "app/form_registry.h"
 #include "fake_host.h"
-#include "store/store_state.h"
+#include "store/store.h"
 
 #include <QTest>
 
 #include <memory>
 
-// The whole program on a fake host: a fresh program folder, store state and registry per
-// test. `exitStatus` stays -1 until the program ends.
+// The whole program on a fake host: a fresh program folder, a store of the list in it and
+// a registry per test. `exitStatus` stays -1 until the program ends.
 struct AppFixture {
     FakeHost host;
-    StoreState store;
+    Store store{Store::listPathIn(host.programFolder())};
     int exitStatus = -1;
     FormRegistry forms{host, store, [this](int status) { exitStatus = status; }};
 

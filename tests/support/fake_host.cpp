@@ -56,10 +56,10 @@ void FakeHost::processPendingEvents()
     }
 }
 
-std::unique_ptr<Printer> FakeHost::openPrinter()
+std::unique_ptr<Printer> FakeHost::openPrinter(const QString &pdfPath)
 {
     if (printToPdf)
-        return std::make_unique<Printer>(QtPageSurface::toPdf(path(QStringLiteral("Pellan.pdf"))));
+        return std::make_unique<Printer>(QtPageSurface::toPdf(pdfPath));
     auto recording = std::make_shared<PrintRecording>();
     printJobs.append(recording);
     return std::make_unique<Printer>(std::make_unique<RecordingSurface>(recording, printRowsPerPage, printFailure));

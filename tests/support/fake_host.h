@@ -31,8 +31,8 @@ public:
     QString programFolder() override { return folder.path(); }
     void processPendingEvents() override;
     QSize screenSize() override { return {1280, 1024}; }
-    // A recording surface, or with printToPdf the real PDF writer into the folder.
-    std::unique_ptr<Printer> openPrinter() override;
+    // A recording surface, or with printToPdf the real PDF writer into `pdfPath`.
+    std::unique_ptr<Printer> openPrinter(const QString &pdfPath) override;
     BibleLibrary *bibleLibrary() override { return bibles; }
 
     // Runs the work at once, on the test's thread, and records what it reports.
@@ -79,7 +79,7 @@ public:
     int printRowsPerPage = 60;
     // What the recording surface's endDocument() fails with, when set.
     MaybeError printFailure;
-    // Print with the real PDF writer to Pellan.pdf in the program folder.
+    // Print with the real PDF writer into the file the printer is given.
     bool printToPdf = false;
     // The installed Bibles the editor sees; none by default.
     BibleLibrary *bibles = nullptr;

@@ -1,4 +1,4 @@
-#include "record_files.h"
+#include "record_file.h"
 
 #include "write_loop.h"
 
@@ -28,11 +28,6 @@ qint64 offsetOf(qint32 recordNo)
     return static_cast<qint64>(recordNo - 1) * static_cast<qint64>(VerseRecord::Size);
 }
 
-QString notOpenReason(qint16 number)
-{
-    return QStringLiteral("file number %1 is not open").arg(number);
-}
-
 // pread/pwrite until done, retrying interrupted calls; returns bytes moved or -1.
 ssize_t preadAll(int fd, uchar *buffer, size_t length, off_t offset)
 {
@@ -60,56 +55,20 @@ bool pwriteAll(int fd, const uchar *buffer, size_t length, off_t offset)
 
 } // namespace
 
-struct RecordFiles::OpenFile {
-    int fd = -1;
-    QString path;
-    bool readOnly = false;
-    // Read-ahead: a run of bytes starting at cacheOffset, dropped on every write.
-    std::vector<uchar> cache;
-    qint64 cacheOffset = -1;
-    // The mappings of this file still held, which writes in place must leave as they were.
-    std::vector<std::weak_ptr<MappedRecords::Mapping>> mappings;
-
-    ~OpenFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-RecordFiles::RecordFiles() = default;
-RecordFiles::~RecordFiles() = default;
-
-qint16 RecordFiles::nextFree() const
+RecordFile::RecordFile(int fd, QString path, bool readOnly)
+    : m_fd(fd)
+    , m_path(std::move(path))
+    , m_readOnly(readOnly)
 {
-    qint16 number = 1;
-    for (const auto &entry : m_files) {
-        if (entry.first != number)
-            break;
-        ++number;
-    }
-    return number;
 }
 
-bool RecordFiles::isOpen(qint16 number) const
+RecordFile::~RecordFile()
 {
-    return find(number) != nullptr;
+    ::close(m_fd);
 }
 
-RecordFiles::OpenFile *RecordFiles::find(qint16 number) const
+Expected<std::unique_ptr<RecordFile>> RecordFile::open(const QString &path)
 {
-    const auto it = m_files.find(number);
-    return it == m_files.end() ? nullptr : it->second.get();
-}
-
-MaybeError RecordFiles::open(qint16 number, const QString &path)
-{
-    if (number < 1)
-        return StoreError{QStringLiteral("open"), path, QStringLiteral("bad file number")};
-    if (isOpen(number))
-        return StoreError{QStringLiteral("open"), path,
-                          QStringLiteral("file number %1 is already in use").arg(number)};
-
     const QByteArray native = QFile::encodeName(path);
     int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     bool readOnly = false;
@@ -131,150 +90,109 @@ MaybeError RecordFiles::open(qint16 number, const QString &path)
         ::close(fd);
         return StoreError{QStringLiteral("open"), path, QStringLiteral("it is not a regular file")};
     }
-
-    auto file = std::make_unique<OpenFile>();
-    file->fd = fd;
-    file->path = path;
-    file->readOnly = readOnly;
-    m_files.emplace(number, std::move(file));
-    return std::nullopt;
+    return std::unique_ptr<RecordFile>(new RecordFile(fd, path, readOnly));
 }
 
-Expected<qint16> RecordFiles::OpenRecordFile(const QString &path, int mode, int recordLength)
-{
-    Q_UNUSED(mode);
-    if (recordLength != static_cast<int>(VerseRecord::Size))
-        return StoreError{QStringLiteral("open"), path,
-                          QStringLiteral("records of %1 bytes are not supported").arg(recordLength)};
-    const qint16 number = nextFree();
-    if (MaybeError error = open(number, path))
-        return *error;
-    return number;
-}
-
-void RecordFiles::close(qint16 number)
-{
-    m_files.erase(number);
-}
-
-void RecordFiles::closeAll()
-{
-    m_files.clear();
-}
-
-MaybeError RecordFiles::deleteFile(const QString &path)
+MaybeError RecordFile::deleteFile(const QString &path)
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         return StoreError::fromErrno(QStringLiteral("delete"), path, errno);
     return std::nullopt;
 }
 
-bool RecordFiles::readOnly(qint16 number) const
+MaybeError RecordFile::checkStillNamed() const
 {
-    const OpenFile *file = find(number);
-    return file && file->readOnly;
-}
-
-MaybeError RecordFiles::checkStillNamed(qint16 number) const
-{
-    const OpenFile *file = find(number);
-    if (!file)
-        return StoreError{QStringLiteral("write to"), QString(), notOpenReason(number)};
     struct stat open {};
-    if (::fstat(file->fd, &open) != 0)
-        return StoreError::fromErrno(QStringLiteral("write to"), file->path, errno);
+    if (::fstat(m_fd, &open) != 0)
+        return StoreError::fromErrno(QStringLiteral("write to"), m_path, errno);
     struct stat named {};
-    if (::stat(QFile::encodeName(file->path).constData(), &named) == 0 && named.st_dev == open.st_dev
+    if (::stat(QFile::encodeName(m_path).constData(), &named) == 0 && named.st_dev == open.st_dev
         && named.st_ino == open.st_ino)
         return std::nullopt;
-    return StoreError{QStringLiteral("save to"), file->path,
+    return StoreError{QStringLiteral("save to"), m_path,
                       QStringLiteral("another program replaced or removed the file while it was open here, "
                                      "so nothing was saved"),
                       ESTALE};
 }
 
-bool RecordFiles::stale(const StoreError &error)
+bool RecordFile::stale(const StoreError &error)
 {
     return error.errorNumber == ESTALE;
 }
 
-StoreError RecordFiles::changedElsewhere(const QString &action, const QString &path)
+StoreError RecordFile::changedElsewhere(const QString &action, const QString &path)
 {
     return StoreError{action, path,
                       QStringLiteral("another program changed the file while it was open here, so nothing was saved"),
                       ESTALE};
 }
 
-Expected<qint32> RecordFiles::count(qint16 number) const
+void RecordFile::dropReadAhead() const
 {
-    const OpenFile *file = find(number);
-    if (!file)
-        return StoreError{QStringLiteral("read"), QString(), notOpenReason(number)};
+    m_readAhead.clear();
+    m_readAheadOffset = -1;
+}
+
+Expected<qint32> RecordFile::count() const
+{
     struct stat info {};
-    if (::fstat(file->fd, &info) != 0)
-        return StoreError::fromErrno(QStringLiteral("read"), file->path, errno);
+    if (::fstat(m_fd, &info) != 0)
+        return StoreError::fromErrno(QStringLiteral("read"), m_path, errno);
     const qint64 records = static_cast<qint64>(info.st_size) / static_cast<qint64>(VerseRecord::Size);
     if (records > std::numeric_limits<qint32>::max())
-        return StoreError{QStringLiteral("read"), file->path, QStringLiteral("the file is too large")};
+        return StoreError{QStringLiteral("read"), m_path, QStringLiteral("the file is too large")};
     return static_cast<qint32>(records);
 }
 
-MaybeError RecordFiles::read(qint16 number, qint32 recordNo, VerseRecord &into) const
+MaybeError RecordFile::read(qint32 recordNo, VerseRecord &into) const
 {
-    const Expected<std::span<const uchar>> run = storedRun(number, recordNo);
+    const Expected<std::span<const uchar>> run = storedRun(recordNo);
     if (!run)
         return run.error();
     VerseRecord::decode(run->first<VerseRecord::Size>(), into);
     return std::nullopt;
 }
 
-Expected<std::span<const uchar>> RecordFiles::storedRun(qint16 number, qint32 recordNo) const
+Expected<std::span<const uchar>> RecordFile::storedRun(qint32 recordNo) const
 {
-    OpenFile *file = find(number);
-    if (!file)
-        return StoreError{QStringLiteral("read"), QString(), notOpenReason(number)};
     if (recordNo < 1)
-        return StoreError{QStringLiteral("read"), file->path,
-                          QStringLiteral("record %1 does not exist").arg(recordNo)};
+        return StoreError{QStringLiteral("read"), m_path, QStringLiteral("record %1 does not exist").arg(recordNo)};
 
     const qint64 offset = offsetOf(recordNo);
     const qint64 size = static_cast<qint64>(VerseRecord::Size);
-    const bool cached = file->cacheOffset >= 0 && offset >= file->cacheOffset
-        && offset + size <= file->cacheOffset + static_cast<qint64>(file->cache.size());
+    const bool cached = m_readAheadOffset >= 0 && offset >= m_readAheadOffset
+        && offset + size <= m_readAheadOffset + static_cast<qint64>(m_readAhead.size());
     if (!cached) {
-        file->cache.resize(static_cast<size_t>(size * kReadAheadRecords));
-        const ssize_t got = preadAll(file->fd, file->cache.data(), file->cache.size(), offset);
+        m_readAhead.resize(static_cast<size_t>(size * kReadAheadRecords));
+        const ssize_t got = preadAll(m_fd, m_readAhead.data(), m_readAhead.size(), offset);
         if (got < 0) {
-            file->cache.clear();
-            file->cacheOffset = -1;
-            return StoreError::fromErrno(QStringLiteral("read"), file->path, errno);
+            const int reason = errno;
+            dropReadAhead();
+            return StoreError::fromErrno(QStringLiteral("read"), m_path, reason);
         }
         // Past the end of the file the record is zeros: pad the run to a whole record.
         const size_t kept = std::max<size_t>(static_cast<size_t>(got), VerseRecord::Size);
-        std::fill(file->cache.begin() + got, file->cache.begin() + static_cast<qint64>(kept), uchar(0));
-        file->cache.resize(kept);
-        file->cacheOffset = offset;
+        std::fill(m_readAhead.begin() + got, m_readAhead.begin() + static_cast<qint64>(kept), uchar(0));
+        m_readAhead.resize(kept);
+        m_readAheadOffset = offset;
     }
-    const qint64 at = offset - file->cacheOffset;
+    const qint64 at = offset - m_readAheadOffset;
     // A piece shorter than a record at the end of the run is left for the next call, which
     // reads it afresh and pads it.
-    const qint64 whole = (static_cast<qint64>(file->cache.size()) - at) / size;
-    return std::span<const uchar>(file->cache.data() + at, static_cast<size_t>(whole * size));
+    const qint64 whole = (static_cast<qint64>(m_readAhead.size()) - at) / size;
+    return std::span<const uchar>(m_readAhead.data() + at, static_cast<size_t>(whole * size));
 }
 
-MaybeError RecordFiles::readRecords(qint16 number, qint32 count, QByteArray &into, qint32 spare) const
+MaybeError RecordFile::readRecords(qint32 count, QByteArray &into, qint32 spare) const
 {
-    const OpenFile *file = find(number);
-    if (!file)
-        return StoreError{QStringLiteral("read"), QString(), notOpenReason(number)};
     const qsizetype size = static_cast<qsizetype>(VerseRecord::Size);
     const qsizetype length = static_cast<qsizetype>(std::max(count, 0)) * size;
     into.reserve(length + static_cast<qsizetype>(std::max(spare, 0)) * size);
     into.resize(length);
-    const ssize_t got = preadAll(file->fd, reinterpret_cast<uchar *>(into.data()), static_cast<size_t>(length), 0);
+    const ssize_t got = preadAll(m_fd, reinterpret_cast<uchar *>(into.data()), static_cast<size_t>(length), 0);
     if (got < 0) {
         into.clear();
-        return StoreError::fromErrno(QStringLiteral("read"), file->path, errno);
+        return StoreError::fromErrno(QStringLiteral("read"), m_path, errno);
     }
     std::fill(into.begin() + got, into.end(), '\0');
     return std::nullopt;
@@ -403,13 +321,13 @@ bool MappedRecords::copyRecord(qint32 index, std::span<uchar, VerseRecord::Size>
     return false;
 }
 
-MaybeError RecordFiles::keepMapped(OpenFile &file, qint64 offset, std::size_t count)
+MaybeError RecordFile::keepMapped(qint64 offset, std::size_t count) const
 {
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0)
-        return StoreError::fromErrno(QStringLiteral("write to"), file.path, errno);
+    if (::fstat(m_fd, &info) != 0)
+        return StoreError::fromErrno(QStringLiteral("write to"), m_path, errno);
     bool whole = true;
-    std::erase_if(file.mappings, [&](const std::weak_ptr<MappedRecords::Mapping> &held) {
+    std::erase_if(m_mappings, [&](const std::weak_ptr<MappedRecords::Mapping> &held) {
         const std::shared_ptr<MappedRecords::Mapping> mapping = held.lock();
         // The program never shortens a file it has mapped: one shorter than a mapping was
         // cut by another program, and a write would go over what it put there.
@@ -418,90 +336,66 @@ MaybeError RecordFiles::keepMapped(OpenFile &file, qint64 offset, std::size_t co
         return !mapping;
     });
     if (!whole)
-        return changedElsewhere(QStringLiteral("save to"), file.path);
+        return changedElsewhere(QStringLiteral("save to"), m_path);
     return std::nullopt;
 }
 
-MaybeError RecordFiles::mapRecords(qint16 number, qint32 count, MappedRecords &into) const
+MaybeError RecordFile::mapRecords(qint32 count, MappedRecords &into) const
 {
     into = MappedRecords();
-    OpenFile *file = find(number);
-    if (!file)
-        return StoreError{QStringLiteral("read"), QString(), notOpenReason(number)};
     struct stat info {};
-    if (::fstat(file->fd, &info) != 0)
-        return StoreError::fromErrno(QStringLiteral("read"), file->path, errno);
+    if (::fstat(m_fd, &info) != 0)
+        return StoreError::fromErrno(QStringLiteral("read"), m_path, errno);
     // Only whole records the file holds are mapped: a page past its end cannot be read.
     const qint64 whole = std::min<qint64>(std::max(count, 0), static_cast<qint64>(info.st_size) / VerseRecord::Size);
     const auto length = static_cast<std::size_t>(whole) * VerseRecord::Size;
     if (length == 0)
         return std::nullopt;
     guardBusErrors();
-    void *base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, file->fd, 0);
+    void *base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, m_fd, 0);
     if (base == MAP_FAILED)
-        return StoreError::fromErrno(QStringLiteral("read"), file->path, errno);
+        return StoreError::fromErrno(QStringLiteral("read"), m_path, errno);
     auto mapping = std::make_shared<MappedRecords::Mapping>();
     mapping->base = static_cast<uchar *>(base);
     mapping->length = length;
-    file->mappings.push_back(mapping);
+    m_mappings.push_back(mapping);
     into = MappedRecords(std::move(mapping));
     return std::nullopt;
 }
 
-MaybeError RecordFiles::write(qint16 number, qint32 recordNo, const VerseRecord &from)
+MaybeError RecordFile::write(qint32 recordNo, const VerseRecord &from)
 {
-    OpenFile *file = find(number);
-    if (!file)
-        return StoreError{QStringLiteral("write to"), QString(), notOpenReason(number)};
     if (recordNo < 1)
-        return StoreError{QStringLiteral("write to"), file->path,
+        return StoreError{QStringLiteral("write to"), m_path,
                           QStringLiteral("record %1 does not exist").arg(recordNo)};
-    if (file->readOnly)
-        return StoreError::fromErrno(QStringLiteral("write to"), file->path, EACCES);
-    if (MaybeError error = checkStillNamed(number))
+    if (m_readOnly)
+        return StoreError::fromErrno(QStringLiteral("write to"), m_path, EACCES);
+    if (MaybeError error = checkStillNamed())
         return error;
-    file->cache.clear();
-    file->cacheOffset = -1;
-    if (MaybeError error = keepMapped(*file, offsetOf(recordNo), VerseRecord::Size))
+    dropReadAhead();
+    if (MaybeError error = keepMapped(offsetOf(recordNo), VerseRecord::Size))
         return error;
 
     struct stat info {};
-    if (::fstat(file->fd, &info) != 0)
-        return StoreError::fromErrno(QStringLiteral("write to"), file->path, errno);
+    if (::fstat(m_fd, &info) != 0)
+        return StoreError::fromErrno(QStringLiteral("write to"), m_path, errno);
     const off_t oldSize = info.st_size;
     const off_t offset = static_cast<off_t>(offsetOf(recordNo));
 
     // Keep the bytes this write covers, so a failure halfway can put them back.
     std::array<uchar, VerseRecord::Size> old{};
-    const ssize_t oldCount = offset < oldSize ? preadAll(file->fd, old.data(), old.size(), offset) : 0;
+    const ssize_t oldCount = offset < oldSize ? preadAll(m_fd, old.data(), old.size(), offset) : 0;
 
     std::array<uchar, VerseRecord::Size> bytes{};
     from.encode(bytes);
-    if (pwriteAll(file->fd, bytes.data(), bytes.size(), offset))
+    if (pwriteAll(m_fd, bytes.data(), bytes.size(), offset))
         return std::nullopt;
 
     const int reason = errno;
     // Best effort: the old bytes sit in blocks the file already owns, so putting them back
     // and cutting the file to its old length succeed even on a full disk.
     if (oldCount > 0)
-        pwriteAll(file->fd, old.data(), static_cast<size_t>(oldCount), offset);
-    [[maybe_unused]] const int cut = ::ftruncate(file->fd, oldSize);
-    return StoreError::fromErrno(QStringLiteral("write to"), file->path, reason);
-}
-
-MaybeError RecordFiles::writeRun(qint16 number, qint32 firstRecord, std::span<const uchar> bytes)
-{
-    OpenFile *file = find(number);
-    if (!file)
-        return StoreError{QStringLiteral("write to"), QString(), notOpenReason(number)};
-    if (firstRecord < 1)
-        return StoreError{QStringLiteral("write to"), file->path,
-                          QStringLiteral("record %1 does not exist").arg(firstRecord)};
-    file->cache.clear();
-    file->cacheOffset = -1;
-    if (MaybeError error = keepMapped(*file, offsetOf(firstRecord), bytes.size()))
-        return error;
-    if (!pwriteAll(file->fd, bytes.data(), bytes.size(), static_cast<off_t>(offsetOf(firstRecord))))
-        return StoreError::fromErrno(QStringLiteral("write to"), file->path, errno);
-    return std::nullopt;
+        pwriteAll(m_fd, old.data(), static_cast<size_t>(oldCount), offset);
+    [[maybe_unused]] const int cut = ::ftruncate(m_fd, oldSize);
+    return StoreError::fromErrno(QStringLiteral("write to"), m_path, reason);
 }
