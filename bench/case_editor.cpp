@@ -184,9 +184,9 @@ BenchCase editorLoadCase()
     BenchCase c;
     c.key = "editor";
     c.title = "Editor load through the real widgets, offscreen (made, count, fillGrid, shown, painted)";
-    c.referenceTitle = "the start-up store work at the same size";
+    c.referenceTitle = "one buffered sequential read of the same file";
     c.ours = editorLoadWork;
-    c.reference = startUpStoreWork;
+    c.reference = bufferedSequentialRead;
     c.bars = {{32767, 10.0}};
     c.scaleBars = {{100000, 5000, 25.0}};
     return c;

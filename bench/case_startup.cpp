@@ -3,24 +3,19 @@
 #include "store/store.h"
 #include "store/verse_pick.h"
 
-#include <QDir>
+#include <QFile>
 
 #include <array>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-} // namespace
-
 void startUpStoreWork(benchmark::State &state, const VerseList &list)
 {
     // One store for every iteration, as the program keeps one for the whole run: each
     // load closes the handle the one before it left open.
     Store store(Store::listPathIn(list.folder));
-    // Picks spread over the list; where the pick falls changes nothing but which record's
-    // fields are decoded.
+    // Picks spread over the list, so the read lands in different parts of the file.
     constexpr std::array<double, 4> kPicks = {0.0, 0.37, 0.71, 0.999};
     std::size_t pick = 0;
     for (auto _ : state) {
@@ -30,7 +25,7 @@ void startUpStoreWork(benchmark::State &state, const VerseList &list)
         }
         const qint32 pickNo = pickFrom(store.recordCount(), kPicks[pick++ % kPicks.size()]);
         PickedVerse entry;
-        if (MaybeError error = readAndPick(store, store.recordCount(), pickNo, entry)) {
+        if (MaybeError error = readPicked(store, store.recordCount(), pickNo, entry)) {
             state.SkipWithError(error->message().toStdString().c_str());
             break;
         }
@@ -67,7 +62,7 @@ BenchCase startUpStoreCase()
 {
     BenchCase c;
     c.key = "startup";
-    c.title = "Start-up store work (open, count, read every record, pick)";
+    c.title = "Start-up store work (open, count, read the picked record)";
     c.referenceTitle = "one buffered sequential read of the same file";
     c.ours = startUpStoreWork;
     c.reference = bufferedSequentialRead;

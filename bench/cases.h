@@ -20,7 +20,7 @@ BenchCase bibleLoadCase();
 
 // Workloads other cases measure themselves against.
 
-// The main window's store work at load: open, count, read every record, pick.
+// The main window's store work at load: open, count, read the picked record.
 void startUpStoreWork(benchmark::State &state, const VerseList &list);
 // One buffered sequential read of the whole data file: the floor for anything that has to
 // look at every record.

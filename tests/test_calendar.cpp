@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 
 namespace {
@@ -130,13 +131,51 @@ private slots:
         QVERIFY(m_app->forms.isLoaded(FormId::Calendar));
     }
 
-    void clockTicksWithTheHostTime()
+    // The clock wakes at the start of each minute as the wall clock reads at each tick, in
+    // the main window and the editor alike; the ticks are fired here at once.
+    void clockWakesAtTheNextMinute_data()
     {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QTime>("then");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("wakesIn");
+        for (const FormId window : {FormId::Calendar, FormId::Editor}) {
+            const char *name = window == FormId::Calendar ? "main window" : "editor";
+            QTest::addRow("%s: the minute ends", name)
+                << int(window) << QTime(9, 8, 0, 3) << "9:08 AM" << 59997;
+            QTest::addRow("%s: the clock is set forward", name)
+                << int(window) << QTime(15, 42, 30) << "3:42 PM" << 30000;
+            QTest::addRow("%s: the clock is set back", name)
+                << int(window) << QTime(0, 5, 10, 250) << "12:05 AM" << 49750;
+            QTest::addRow("%s: a tick just before the minute's end", name)
+                << int(window) << QTime(21, 30, 59, 900) << "9:30 PM" << 100;
+        }
+    }
+    void clockWakesAtTheNextMinute()
+    {
+        QFETCH(int, window);
+        QFETCH(QTime, then);
+        QFETCH(QString, shown);
+        QFETCH(int, wakesIn);
+        const FormId id = FormId(window);
+        const char *clockName = id == FormId::Calendar ? "time" : "Label2";
+        m_app->host.clock = QDateTime(QDate(2026, 3, 5), QTime(9, 7, 20, 500));
         m_app->forms.show(FormId::Calendar);
-        m_app->host.clock = QDateTime(QDate(2026, 3, 5), QTime(12, 0));
-        QTRY_COMPARE(m_app->child<QLabel>(FormId::Calendar, "time")->text(), QStringLiteral("12:00 PM"));
-        m_app->host.clock = QDateTime(QDate(2026, 3, 5), QTime(0, 5));
-        QTRY_COMPARE(m_app->child<QLabel>(FormId::Calendar, "time")->text(), QStringLiteral("12:05 AM"));
+        if (id == FormId::Editor)
+            m_app->child<QPushButton>(FormId::Calendar, "GotoEdit")->click();
+        QLabel *clock = m_app->child<QLabel>(id, clockName);
+        QTimer *timer = m_app->child<QTimer>(id, "Timer1");
+        QVERIFY(clock && timer);
+        QCOMPARE(clock->text(), QStringLiteral("9:07 AM"));
+        QVERIFY(timer->isActive() && timer->isSingleShot());
+        QCOMPARE(timer->interval(), 39500);
+
+        m_app->host.clock = QDateTime(QDate(2026, 3, 5), then);
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+
+        QCOMPARE(clock->text(), shown);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), wakesIn);
     }
 
     void nextVerse_data()

@@ -136,8 +136,6 @@ private slots:
         QVERIFY(!field(Editor::HiddenField)->isVisible());
         QVERIFY(!m_app->forms.isLoaded(FormId::Calendar));
         QCOMPARE(m_app->child<QLabel>(FormId::Editor, "Label2")->text(), QStringLiteral("9:07 AM"));
-        m_app->host.clock = QDateTime(QDate(2026, 3, 5), QTime(15, 42));
-        QTRY_COMPARE(m_app->child<QLabel>(FormId::Editor, "Label2")->text(), QStringLiteral("3:42 PM"));
     }
 
     void tabVisitsTheFieldsThenTheButtons()

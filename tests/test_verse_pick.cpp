@@ -27,9 +27,9 @@ private slots:
     }
     void cleanup() { m_dir.reset(); }
 
-    // The walk reads the file a read-ahead run of 256 records at a time, so the picks sit
+    // The store reads the file a read-ahead run of 256 records at a time, so the picks sit
     // on both sides of the runs' edges.
-    void walkTakesThePickedRecord_data()
+    void pickedRecordIsReadAlone_data()
     {
         QTest::addColumn<int>("records");
         QTest::addColumn<int>("pickNo");
@@ -42,7 +42,7 @@ private slots:
         QTest::newRow("last record before a cut tail") << 600 << 600 << true;
         QTest::newRow("exactly one run") << 256 << 256 << false;
     }
-    void walkTakesThePickedRecord()
+    void pickedRecordIsReadAlone()
     {
         QFETCH(int, records);
         QFETCH(int, pickNo);
@@ -58,17 +58,8 @@ private slots:
 
         QCOMPARE(store.open(), std::nullopt);
         QCOMPARE(store.recordCount(), records);
-        // The main window shows the record read alone before its walk; both must agree.
-        PickedVerse alone;
-        QCOMPARE(readPicked(store, store.recordCount(), pickNo, alone), std::nullopt);
         PickedVerse entry;
-        QCOMPARE(readAndPick(store, store.recordCount(), pickNo, entry), std::nullopt);
-        QVERIFY(alone.picked);
-        QCOMPARE(alone.text, entry.text);
-        QCOMPARE(alone.book, entry.book);
-        QCOMPARE(alone.chapter, entry.chapter);
-        QCOMPARE(alone.verse, entry.verse);
-        QCOMPARE(alone.topic, entry.topic);
+        QCOMPARE(readPicked(store, store.recordCount(), pickNo, entry), std::nullopt);
 
         const VerseRecord &expected = list.at(pickNo - 1);
         QVERIFY(entry.picked);

@@ -1,9 +1,10 @@
 #include "verse_line.h"
 
+#include "store/record_file.h"
 #include "store/verse_pick.h"
 
-#include <QFile>
-
+#include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace verseline {
@@ -11,29 +12,33 @@ namespace verseline {
 namespace {
 
 constexpr qint64 kRecordSize = static_cast<qint64>(VerseRecord::Size);
-// A read of this many records at a time keeps the memory small on long lists and the
-// number of system calls low.
-constexpr qint64 kRunRecords = 2048;
-
-VerseRecord decodeAt(const char *bytes)
-{
-    return VerseRecord::decode(std::span<const uchar, VerseRecord::Size>(reinterpret_cast<const uchar *>(bytes),
-                                                                         VerseRecord::Size));
-}
 
 // Opens the list for reading; a missing one yields no file and no error.
-Expected<bool> openList(QFile &file)
+Expected<std::unique_ptr<RecordFile>> openList(const QString &dataPath)
 {
-    if (!file.exists())
-        return false;
-    if (!file.open(QIODevice::ReadOnly))
-        return StoreError{QStringLiteral("read"), file.fileName(), file.errorString()};
-    return true;
+    Expected<std::unique_ptr<RecordFile>> opened = RecordFile::openToRead(dataPath);
+    if (!opened && opened.error().errorNumber == ENOENT)
+        return std::unique_ptr<RecordFile>();
+    return opened;
 }
 
-MaybeError readFailure(const QFile &file)
+// Calls `each` with records 1 to `count` of `list` in file order, a read-ahead run at a time.
+MaybeError eachRecord(const RecordFile &list, qint32 count, const std::function<void(const VerseRecord &)> &each)
 {
-    return StoreError{QStringLiteral("read"), file.fileName(), file.errorString()};
+    VerseRecord record;
+    for (qint32 n = 1; n <= count;) {
+        const Expected<std::span<const uchar>> run = list.storedRun(n);
+        if (!run)
+            return run.error();
+        const qint64 held = std::min<qint64>(count - n + 1, static_cast<qint64>(run->size()) / kRecordSize);
+        for (qint64 at = 0; at < held; ++at) {
+            VerseRecord::decode(run->subspan(static_cast<std::size_t>(at * kRecordSize)).first<VerseRecord::Size>(),
+                                record);
+            each(record);
+        }
+        n += static_cast<qint32>(held);
+    }
+    return std::nullopt;
 }
 
 bool topicMatches(const VerseRecord &record, const QString &topic)
@@ -45,43 +50,38 @@ bool topicMatches(const VerseRecord &record, const QString &topic)
 
 MaybeError forEachRecord(const QString &dataPath, const std::function<void(const VerseRecord &)> &each)
 {
-    QFile file(dataPath);
-    const Expected<bool> opened = openList(file);
-    if (!opened)
-        return opened.error();
-    if (!*opened)
+    const Expected<std::unique_ptr<RecordFile>> list = openList(dataPath);
+    if (!list)
+        return list.error();
+    if (!*list)
         return std::nullopt;
-    const qint64 count = file.size() / kRecordSize;
-    QByteArray run;
-    for (qint64 done = 0; done < count;) {
-        const qint64 wanted = std::min(kRunRecords, count - done) * kRecordSize;
-        run.resize(wanted);
-        if (file.read(run.data(), wanted) != wanted)
-            return readFailure(file);
-        for (qint64 at = 0; at < wanted; at += kRecordSize)
-            each(decodeAt(run.constData() + at));
-        done += wanted / kRecordSize;
-    }
-    return std::nullopt;
+    const Expected<qint32> count = (*list)->count();
+    if (!count)
+        return count.error();
+    return eachRecord(**list, *count, each);
 }
 
 Expected<std::optional<VerseRecord>> pick(const QString &dataPath, const std::optional<QString> &topic, float r)
 {
-    QFile file(dataPath);
-    const Expected<bool> opened = openList(file);
+    const Expected<std::unique_ptr<RecordFile>> opened = openList(dataPath);
     if (!opened)
         return opened.error();
-    const qint64 count = *opened ? file.size() / kRecordSize : 0;
+    if (!*opened)
+        return std::optional<VerseRecord>();
+    const RecordFile &list = **opened;
+    const Expected<qint32> count = list.count();
+    if (!count)
+        return count.error();
 
     // Without a topic only the picked record is read: on a long list, reading every record
     // would cost more than starting the program. With one, the matching records' numbers
     // are kept, not the records.
-    qint64 recordNo = 0;
+    qint32 recordNo = 0;
     if (topic) {
         const QString wanted = fixedtext::trimBlanks(*topic).toString();
-        std::vector<qint64> matching;
-        qint64 n = 0;
-        if (MaybeError error = forEachRecord(dataPath, [&](const VerseRecord &record) {
+        std::vector<qint32> matching;
+        qint32 n = 0;
+        if (MaybeError error = eachRecord(list, *count, [&](const VerseRecord &record) {
                 ++n;
                 if (topicMatches(record, wanted))
                     matching.push_back(n);
@@ -89,17 +89,16 @@ Expected<std::optional<VerseRecord>> pick(const QString &dataPath, const std::op
             return *error;
         if (matching.empty())
             return std::optional<VerseRecord>();
-        const qint32 pickNo = pickFrom(static_cast<qint32>(std::min<std::size_t>(matching.size(), INT32_MAX)), r);
-        recordNo = matching[static_cast<std::size_t>(pickNo - 1)];
+        recordNo = matching[static_cast<std::size_t>(pickFrom(static_cast<qint32>(matching.size()), r) - 1)];
     } else {
-        if (count == 0)
+        if (*count == 0)
             return std::optional<VerseRecord>();
-        recordNo = pickFrom(static_cast<qint32>(std::min<qint64>(count, INT32_MAX)), r);
+        recordNo = pickFrom(*count, r);
     }
-    QByteArray bytes(kRecordSize, Qt::Uninitialized);
-    if (!file.seek((recordNo - 1) * kRecordSize) || file.read(bytes.data(), kRecordSize) != kRecordSize)
-        return *readFailure(file);
-    return std::optional<VerseRecord>(decodeAt(bytes.constData()));
+    VerseRecord record;
+    if (MaybeError error = list.read(recordNo, record))
+        return *error;
+    return std::optional<VerseRecord>(record);
 }
 
 QString shownText(const QString &stored)

@@ -9,9 +9,9 @@
 #include "store/cp1252.h"
 #include "store/numeric_field.h"
 #include "store/store.h"
-#include "ui/clock_text.h"
 #include "ui/controls.h"
 #include "ui/layout.h"
+#include "ui/minute_clock.h"
 
 #include <QActionGroup>
 #include <QEvent>
@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTableView>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -227,8 +226,7 @@ void Editor::createControls()
     m_printButton = makeButton(this, "Print", QStringLiteral("Print"), 4320, 4200, 855, 375);
     m_helpButton = makeButton(this, "frmAbout", QStringLiteral("Help"), 5520, 4200, 855, 375);
 
-    m_clockTimer = new QTimer(this);
-    m_clockTimer->setObjectName(QStringLiteral("Timer1"));
+    m_minuteClock = new MinuteClock(host(), m_clock, this, "Timer1");
 
     // The first line of fields left to right, then the full-width text line, then the
     // buttons in the window's own order.
@@ -254,7 +252,6 @@ void Editor::createControls()
     connect(m_grid, &QTableView::clicked, this, &Editor::rowClicked);
     // The model finds a lost row while the grid paints; the message waits for the paint.
     connect(m_model, &VerseGridModel::recordsLost, this, &Editor::gridRecordsLost, Qt::QueuedConnection);
-    connect(m_clockTimer, &QTimer::timeout, this, &Editor::updateClock);
     connect(m_fields[TextField], &QLineEdit::customContextMenuRequested, this, &Editor::textFieldContextMenu);
     // A verse filled in whole may be longer than a record holds; the field says so.
     connect(m_fields[TextField], &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -267,14 +264,13 @@ void Editor::createControls()
 
 void Editor::load()
 {
-    m_clockTimer->start(10);
     centreOnScreen();
     m_currentRecordNo = 1;
     showClicked();
     forms().unload(FormId::Calendar);
     host().setBusy(this, false);
     forms().show(FormId::Editor);
-    updateClock();
+    m_minuteClock->start();
     showCurrentRecord();
 }
 
@@ -592,13 +588,6 @@ void Editor::fillVerseText(const QString &bibleName)
         m_fields[TextField]->setText(*text);
         selectWholeText(m_fields[TextField]);
     }
-}
-
-void Editor::updateClock()
-{
-    // An unchanged text is left alone, so the ticks between two minutes cost next to
-    // nothing.
-    showText(m_clock, timeText(host().now().time()));
 }
 
 void Editor::sortBy(SortField order)

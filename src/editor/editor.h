@@ -16,7 +16,7 @@ class QLineEdit;
 class QModelIndex;
 class QPushButton;
 class QTableView;
-class QTimer;
+class MinuteClock;
 class VerseGridModel;
 
 // The verse editor: every record of the list in a grid, and one record at a time in six
@@ -85,7 +85,6 @@ private:
     void gridRecordsLost();
     void fieldFocused(int index);
     void textFieldContextMenu(const QPoint &position);
-    void updateClock();
 
     // For the actions that rebuild the file: the fields as an edit of record
     // currentRecordNo(), when they changed. False when a number was refused.
@@ -138,5 +137,5 @@ private:
     QPushButton *m_sortBookButton = nullptr;   // Sort_Book
     QPushButton *m_printButton = nullptr;      // Print
     QPushButton *m_helpButton = nullptr;       // frmAbout
-    QTimer *m_clockTimer = nullptr;            // Timer1
+    MinuteClock *m_minuteClock = nullptr;      // its timer is Timer1
 };

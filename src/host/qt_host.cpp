@@ -36,17 +36,7 @@ MessageAnswer QtHost::messageBox(const QString &prompt, MessageButtons buttons, 
 
 QDateTime QtHost::now()
 {
-    // The clocks ask a hundred times a second. The local time of the C library looks the
-    // time zone file up on every call, which made the ticks of the idle main window cost
-    // more than their bar; the offset from UTC only changes at a whole minute, so it is
-    // looked up once a minute and the rest is plain arithmetic.
-    const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
-    const qint64 minute = msecs / 60000;
-    if (minute != m_offsetMinute) {
-        m_offsetMinute = minute;
-        m_offsetSeconds = QDateTime::fromMSecsSinceEpoch(msecs).offsetFromUtc();
-    }
-    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, m_offsetSeconds);
+    return QDateTime::currentDateTime();
 }
 
 void QtHost::seedRandomFromClock()

@@ -51,7 +51,4 @@ private:
     PageSurface *(*m_openPageSurface)(const QString *) = nullptr;
     QString m_moduleFolder;
     int m_screenBusy = 0;
-    // The offset of local time from UTC, and the minute since the epoch it was taken in.
-    qint64 m_offsetMinute = -1;
-    int m_offsetSeconds = 0;
 };

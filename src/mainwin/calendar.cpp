@@ -6,6 +6,7 @@
 #include "ui/clock_text.h"
 #include "ui/controls.h"
 #include "ui/layout.h"
+#include "ui/minute_clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -125,14 +125,12 @@ void Calendar::createControls()
     setTabOrder(m_helpButton, m_nextVerseButton);
     setTabOrder(m_nextVerseButton, m_verseText);
 
-    m_clockTimer = new QTimer(this);
-    m_clockTimer->setObjectName(QStringLiteral("Timer1"));
+    m_minuteClock = new MinuteClock(host(), m_clock, this, "Timer1");
 
     connect(m_nextVerseButton, &QPushButton::clicked, this, &Calendar::nextVerseClicked);
     connect(m_editButton, &QPushButton::clicked, this, &Calendar::editClicked);
     connect(m_helpButton, &QPushButton::clicked, this, &Calendar::helpClicked);
     connect(m_exitButton, &QPushButton::clicked, this, &Calendar::exitClicked);
-    connect(m_clockTimer, &QTimer::timeout, this, &Calendar::updateClock);
 }
 
 qint32 Calendar::randomRecordNo(qint32 count)
@@ -149,7 +147,6 @@ void Calendar::failStart(const QString &message)
 
 void Calendar::load()
 {
-    m_clockTimer->start(10);
     centreOnScreen();
 
     Store &list = store();
@@ -174,18 +171,10 @@ void Calendar::load()
     entry.chapter = creditLine(3);
     showText(m_credits, creditLine(1) + creditLine(2) + creditLine(3));
 
-    // Every record is read, but the walk through a long list takes longer than the
-    // window takes to build, so the first paint shows the picked record read alone and
-    // the walk follows it. Only a failed read tells the two apart: then the walk's
-    // message and what it took before the failure replace what the window shows.
-    const PickedVerse credits = entry;
-    bool walked = false;
-    if (readPicked(list, m_verseCount, pickNo, entry)) {
-        entry = credits;
-        walked = true;
-        if (MaybeError error = readAndPick(list, m_verseCount, pickNo, entry))
-            host().messageBox(error->message());
-    }
+    // Only the picked record is read, however long the list; a record that cannot be
+    // read leaves the credits in its place.
+    if (MaybeError error = readPicked(list, m_verseCount, pickNo, entry))
+        host().messageBox(error->message());
 
     host().setBusy(this, false);
     forms().unload(FormId::Editor);
@@ -193,23 +182,13 @@ void Calendar::load()
     showStartVerse(entry);
     m_banner->setText(QStringLiteral("  Your Bible Verse for....") + dateText(host().now().date()));
     m_banner->adjustSize();
-    updateClock();
+    m_minuteClock->start();
 
     // Let the window paint before the sound starts. A click handled here may already
     // have replaced this window or ended the program; then there is nothing left to do.
     host().processPendingEvents();
     if (!stillLoaded())
         return;
-    if (!walked) {
-        PickedVerse read = credits;
-        if (MaybeError error = readAndPick(list, m_verseCount, pickNo, read)) {
-            host().messageBox(error->message());
-            if (!stillLoaded())
-                return;
-            if (!read.picked)
-                showStartVerse(read);
-        }
-    }
     host().playSound(startUpSoundFile(host().programFolder()));
 }
 
@@ -225,7 +204,7 @@ void Calendar::showRandomVerse()
     const qint32 pick = randomRecordNo(m_verseCount);
 
     PickedVerse entry;
-    if (MaybeError error = readAndPick(store(), m_verseCount, pick, entry))
+    if (MaybeError error = readPicked(store(), m_verseCount, pick, entry))
         host().messageBox(error->message());
     // "Next Verse" sets two more blanks between the book and the chapter than the start-up.
     if (entry.picked)
@@ -269,16 +248,4 @@ void Calendar::helpClicked()
 void Calendar::exitClicked()
 {
     forms().endProgram(0);
-}
-
-void Calendar::updateClock()
-{
-    // The clock ticks a hundred times a second and its caption changes once a minute, so
-    // a tick within the minute shown returns before building any text.
-    const QTime time = host().now().time();
-    const int minuteOfDay = time.hour() * 60 + time.minute();
-    if (minuteOfDay == m_shownMinute)
-        return;
-    m_shownMinute = minuteOfDay;
-    showText(m_clock, timeText(time));
 }

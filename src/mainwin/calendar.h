@@ -7,7 +7,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QTimer;
+class MinuteClock;
 struct PickedVerse;
 
 // The main window: today's date, one verse of the user's list picked at random, a clock,
@@ -31,7 +31,6 @@ private:
     void editClicked();
     void helpClicked();
     void exitClicked();
-    void updateClock();
     // Tells the user the data file cannot be used and ends the program with an error.
     void failStart(const QString &message);
     // 1 to `count`, or 1 when there are no records.
@@ -40,8 +39,6 @@ private:
     void showStartVerse(const PickedVerse &entry);
 
     qint32 m_verseCount = 0;
-    // The minute of the day the clock shows, -1 before the first tick.
-    int m_shownMinute = -1;
 
     // The controls, each with its object name of the window's layout.
     QLabel *m_banner = nullptr;             // Label4
@@ -55,5 +52,5 @@ private:
     QPushButton *m_editButton = nullptr;    // GotoEdit
     QPushButton *m_nextVerseButton = nullptr; // Command1
     QPushButton *m_exitButton = nullptr;    // Command2
-    QTimer *m_clockTimer = nullptr;         // Timer1
+    MinuteClock *m_minuteClock = nullptr;   // its timer is Timer1
 };

@@ -19,8 +19,9 @@
 
 namespace {
 
-// Reads ahead this many records at a time: start-up and the editor both walk the file
-// front to back one record at a time, and one large read beats thousands of small ones.
+// Reads ahead this many records at a time: printing, the export and a topic's pick walk
+// the file front to back one record at a time, and one large read beats thousands of
+// small ones.
 constexpr qint64 kReadAheadRecords = 256;
 
 qint64 offsetOf(qint32 recordNo)
@@ -82,9 +83,23 @@ Expected<std::unique_ptr<RecordFile>> RecordFile::open(const QString &path)
     }
     if (fd < 0)
         return StoreError::fromErrno(QStringLiteral("open"), path, errno);
-
     // A folder can be opened read-only but never for writing, so O_RDWR already refuses
     // one; a device or pipe under the name would still pass, and is no record file.
+    return checkedRecordFile(fd, path, readOnly);
+}
+
+Expected<std::unique_ptr<RecordFile>> RecordFile::openToRead(const QString &path)
+{
+    // Without O_NONBLOCK a pipe under the name would wait for a writer before the check
+    // below could refuse it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return StoreError::fromErrno(QStringLiteral("read"), path, errno);
+    return checkedRecordFile(fd, path, true);
+}
+
+Expected<std::unique_ptr<RecordFile>> RecordFile::checkedRecordFile(int fd, const QString &path, bool readOnly)
+{
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);

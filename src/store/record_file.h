@@ -58,6 +58,9 @@ public:
     // but not write is opened for reading only: readOnly() tells, and every write to it
     // is refused with the system's reason.
     static Expected<std::unique_ptr<RecordFile>> open(const QString &path);
+    // Opens `path` for reading only, for a reader that must not create the file or need
+    // to write: a missing file is an error whose errorNumber is ENOENT.
+    static Expected<std::unique_ptr<RecordFile>> openToRead(const QString &path);
     ~RecordFile();
     RecordFile(const RecordFile &) = delete;
     RecordFile &operator=(const RecordFile &) = delete;
@@ -100,6 +103,8 @@ public:
 
 private:
     RecordFile(int fd, QString path, bool readOnly);
+    // The record file on `fd`, or the error of a name that holds no regular file.
+    static Expected<std::unique_ptr<RecordFile>> checkedRecordFile(int fd, const QString &path, bool readOnly);
     // Drops the read-ahead, which a write makes stale.
     void dropReadAhead() const;
     // Makes the mappings of this file keep what they show of the bytes a write is about to

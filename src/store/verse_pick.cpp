@@ -2,7 +2,6 @@
 
 #include "store/store.h"
 
-#include <algorithm>
 #include <cmath>
 
 qint32 pickFrom(qint32 count, double r)
@@ -28,34 +27,9 @@ MaybeError readPicked(const Store &store, qint32 count, qint32 pickNo, PickedVer
 {
     if (pickNo < 1 || pickNo > count)
         return std::nullopt;
-    const Expected<std::span<const uchar>> run = store.storedRun(pickNo);
-    if (!run)
-        return run.error();
-    VerseRecord record;
-    VerseRecord::decode(run->first<VerseRecord::Size>(), record);
-    takeFields(record, verse);
-    return std::nullopt;
-}
-
-MaybeError readAndPick(const Store &store, qint32 count, qint32 pickNo, PickedVerse &verse)
-{
-    // Every record is read from the file, a read-ahead run at a time, but only the picked
-    // one is decoded: decoding each of the others would double the time of the walk on
-    // long lists.
-    constexpr qint64 size = static_cast<qint64>(VerseRecord::Size);
-    for (qint32 n = 1; n <= count;) {
-        const Expected<std::span<const uchar>> run = store.storedRun(n);
-        if (!run)
-            return run.error();
-        const qint32 held = static_cast<qint32>(
-            std::min<qint64>(static_cast<qint64>(count) - n + 1, static_cast<qint64>(run->size()) / size));
-        if (pickNo >= n && pickNo < n + held) {
-            const std::size_t at = static_cast<std::size_t>(pickNo - n) * VerseRecord::Size;
-            VerseRecord record;
-            VerseRecord::decode(run->subspan(at).first<VerseRecord::Size>(), record);
-            takeFields(record, verse);
-        }
-        n += held;
-    }
+    const Expected<VerseRecord> record = store.read(pickNo);
+    if (!record)
+        return record.error();
+    takeFields(*record, verse);
     return std::nullopt;
 }

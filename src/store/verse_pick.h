@@ -6,11 +6,9 @@
 #include <QString>
 #include <QtGlobal>
 
-
 // The store work of the main window, apart from its widgets: opening and counting the
-// list (Store::open), and reading it through to the picked record. The window runs
-// exactly this at every load and at "Next Verse", and the benchmarks time the same code
-// without a window.
+// list (Store::open), and reading the picked record. The window runs exactly this at
+// every load and at "Next Verse", and the benchmarks time the same code without a window.
 
 // The values a picked record puts on the main window, each as stored, blanks included.
 struct PickedVerse {
@@ -27,12 +25,6 @@ struct PickedVerse {
 // 1 when there are none.
 qint32 pickFrom(qint32 count, double r);
 
-// Reads record `pickNo` of `count` alone and takes its fields into `verse`, as readAndPick
-// takes them when its walk reaches the pick. Nothing is
-// read or taken when `pickNo` is not one of the `count` records. The main window shows
-// its first verse from this, and walks the list with readAndPick once it is on screen.
+// Reads record `pickNo` of `count` alone and takes its fields into `verse`. Nothing is
+// read or taken when `pickNo` is not one of the `count` records.
 MaybeError readPicked(const Store &store, qint32 count, qint32 pickNo, PickedVerse &verse);
-
-// Reads records 1 to `count` and takes the fields of record `pickNo` into `verse`. Every record is read, also those after the pick. The first read
-// that fails stops the walk and is returned; what was taken before it stays in `verse`.
-MaybeError readAndPick(const Store &store, qint32 count, qint32 pickNo, PickedVerse &verse);
