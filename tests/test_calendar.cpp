@@ -107,18 +107,23 @@ private slots:
 
     void startUpSoundTakesTheNameInAnyCase_data()
     {
-        QTest::addColumn<QString>("present");
+        QTest::addColumn<QStringList>("present");
         QTest::addColumn<QString>("played");
-        QTest::newRow("as installed") << "pellan.wav" << "pellan.wav";
-        QTest::newRow("renamed as the help says") << "Pellan.wav" << "Pellan.wav";
-        QTest::newRow("missing: the host's default sound") << "" << "pellan.wav";
+        QTest::newRow("as installed") << QStringList{"pellan.wav"} << "pellan.wav";
+        QTest::newRow("renamed as the help says") << QStringList{"Pellan.wav"} << "Pellan.wav";
+        QTest::newRow("the user's beside the installed one")
+            << QStringList{"pellan.wav", "Pellan.wav"} << "Pellan.wav";
+        QTest::newRow("any other spelling") << QStringList{"PELLAN.WAV"} << "PELLAN.WAV";
+        QTest::newRow("the exact names before any other spelling")
+            << QStringList{"PELLAN.WAV", "pellan.wav"} << "pellan.wav";
+        QTest::newRow("missing: the host's default sound") << QStringList() << "pellan.wav";
     }
     void startUpSoundTakesTheNameInAnyCase()
     {
-        QFETCH(QString, present);
+        QFETCH(QStringList, present);
         QFETCH(QString, played);
-        if (!present.isEmpty())
-            writeFileBytes(m_app->host.path(present), QByteArray("RIFF"));
+        for (const QString &name : present)
+            writeFileBytes(m_app->host.path(name), QByteArray("RIFF"));
         m_app->forms.show(FormId::Calendar);
         QCOMPARE(m_app->host.sounds, QStringList{m_app->host.path(played)});
     }

@@ -30,18 +30,22 @@ QLabel *makeWrappingLabel(QWidget *parent, const char *name, int left, int top, 
     return label;
 }
 
-// The sound is "pellan.wav" in the program's folder, but the help text tells the user to
-// name their own sound "Pellan.wav". Names differ by case on Linux, so any spelling of the
-// name is taken.
+// The sound installed is "pellan.wav" in the program's folder, but the help text tells the
+// user to name their own sound "Pellan.wav", and both may lie in the folder: the user's is
+// the one they asked to hear. Names differ by case on Linux, so after the two exact names
+// any spelling is taken.
 QString startUpSoundFile(const QString &programFolder)
 {
     const QDir folder(programFolder);
-    const QString name = QStringLiteral("pellan.wav");
-    if (QFileInfo::exists(folder.filePath(name)))
-        return folder.filePath(name);
+    const QString usersName = QStringLiteral("Pellan.wav");
+    const QString installedName = QStringLiteral("pellan.wav");
+    for (const QString &name : {usersName, installedName}) {
+        if (QFileInfo::exists(folder.filePath(name)))
+            return folder.filePath(name);
+    }
     // Name filters match without regard to case unless told otherwise.
-    const QStringList found = folder.entryList({name}, QDir::Files, QDir::Name);
-    return folder.filePath(found.isEmpty() ? name : found.first());
+    const QStringList found = folder.entryList({installedName}, QDir::Files, QDir::Name);
+    return folder.filePath(found.isEmpty() ? installedName : found.first());
 }
 
 } // namespace
