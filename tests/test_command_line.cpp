@@ -1,4 +1,5 @@
 #include "cli/command_line.h"
+#include "cli/program_main.h"
 #include "store/sort_file.h"
 #include "store/store.h"
 #include "support/permissions.h"
@@ -78,6 +79,8 @@ private slots:
     void guardedList();
     void notifyShowsThePickedVerse();
     void notifyWithoutServiceFails();
+    void notificationIconFollowsTheInstall_data();
+    void notificationIconFollowsTheInstall();
     void exportThenImportGivesBackEveryByte();
     void importSortsAnUnsortedListByTopic();
 };
@@ -378,6 +381,52 @@ void TestCommandLine::notifyWithoutServiceFails()
     const Result result = run(folder, {QStringLiteral("--notify")}, 0.0f, QStringLiteral("no notification service"));
     QCOMPARE(result.status, 1);
     QCOMPARE(result.err, QStringList{QStringLiteral("morningquill: no notification service")});
+}
+
+// The program's folder as an install lays it out beside the icon theme, or as the build
+// tree has it with a copy of the icon beside the program. A folder name with a blank shows
+// that the URI is encoded.
+void TestCommandLine::notificationIconFollowsTheInstall_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("copyBeside");
+    QTest::addColumn<QString>("icon");
+
+    const QString appId = QStringLiteral("io.github.morningquill.Morningquill");
+    QTest::newRow("installed: the theme's name") << true << false << appId;
+    QTest::newRow("installed with a copy beside: the theme's name") << true << true << appId;
+    QTest::newRow("build tree: the copy's URI")
+        << false << true << QStringLiteral("file://%ABOVE%/program%20folder/io.github.morningquill.Morningquill.png");
+    QTest::newRow("no icon anywhere: the theme's name") << false << false << appId;
+}
+
+void TestCommandLine::notificationIconFollowsTheInstall()
+{
+    QFETCH(bool, installed);
+    QFETCH(bool, copyBeside);
+    QFETCH(QString, icon);
+
+    Folder prefix;
+    const QString canonicalPrefix = QDir(prefix.dir.path()).canonicalPath();
+    // The program's folder lies as deep below the prefix as the icon's path climbs out of it.
+    const QString fromProgram = QStringLiteral(MORNINGQUILL_ICON_FROM_PROGRAM);
+    QString programPath = canonicalPrefix;
+    for (qsizetype up = fromProgram.count(QStringLiteral("../")); up > 1; --up)
+        programPath += QStringLiteral("/lib");
+    const QDir program(programPath + QStringLiteral("/program folder"));
+    QVERIFY(program.mkpath(QStringLiteral(".")));
+    QVERIFY(QDir::cleanPath(program.filePath(fromProgram)).startsWith(canonicalPrefix + u'/'));
+    const QByteArray png("\x89PNG");
+    if (installed) {
+        const QString themed = program.filePath(fromProgram);
+        QVERIFY(QDir().mkpath(QFileInfo(themed).absolutePath()));
+        writeFileBytes(themed, png);
+    }
+    if (copyBeside)
+        writeFileBytes(program.filePath(QStringLiteral("io.github.morningquill.Morningquill.png")), png);
+    // The folders above the program's have plain names of letters, digits and dashes.
+    icon.replace(QStringLiteral("%ABOVE%"), programPath);
+    QCOMPARE(notificationIcon(program.path()), icon);
 }
 
 namespace {

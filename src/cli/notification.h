@@ -8,7 +8,7 @@
 // its body, shown under the program's name and icon.
 struct Notification {
     QString appName;
-    // An icon file, or the name of the icon the desktop entry installs.
+    // The icon's name in the desktop's icon theme, or a file:// URI of an icon file.
     QString icon;
     QString summary;
     QString body;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -20,20 +21,17 @@ QString programVersion()
     return QStringLiteral("1.1");
 }
 
-namespace {
-
-// The icon the install puts under share, found from the program's folder; where the
-// program runs from its build tree, the icon's name, which the desktop looks up in its
-// icon theme.
 QString notificationIcon(const QString &programFolder)
 {
-    const QFileInfo installed(QDir(programFolder).filePath(QStringLiteral(MORNINGQUILL_ICON_FROM_PROGRAM)));
-    if (installed.isFile())
-        return installed.canonicalFilePath();
-    return QStringLiteral("io.github.morningquill.Morningquill");
+    const QString appId = QStringLiteral("io.github.morningquill.Morningquill");
+    const QDir folder(programFolder);
+    if (QFileInfo(folder.filePath(QStringLiteral(MORNINGQUILL_ICON_FROM_PROGRAM))).isFile())
+        return appId;
+    const QFileInfo besideProgram(folder.filePath(appId + QStringLiteral(".png")));
+    if (besideProgram.isFile())
+        return QUrl::fromLocalFile(besideProgram.canonicalFilePath()).toString(QUrl::FullyEncoded);
+    return appId;
 }
-
-} // namespace
 
 int runCommandLineProgram(int argc, char **argv)
 {
