@@ -61,6 +61,13 @@ const VerseRecord kComfort = makeRecord(QStringLiteral("Psalms"), 23, 1, QString
 const VerseRecord kHope = makeRecord(QStringLiteral("Isaiah"), 40, 31, QStringLiteral("  They that wait,\r\nrenew  "),
                                      QStringLiteral("  hope "), -3);
 const VerseRecord kNoTopic = makeRecord(QStringLiteral("Ruth"), 1, 16, QStringLiteral("Whither thou goest"), QString());
+// Entries with nothing to show as a verse: the blank one an Add on empty fields stores, a
+// record of NUL bytes, and texts of blanks, line breaks and control characters alone
+// (U+0081 is a byte the list's character set leaves undefined, U+00A0 a no-break space).
+const VerseRecord kBlank = makeRecord(QString(), 0, 0, QString(), QString());
+const VerseRecord kNulBytes = VerseRecord();
+const VerseRecord kOnlyBreaks = makeRecord(QStringLiteral("Job"), 1, 1, QStringLiteral("  \r\n \t"), QStringLiteral("hope"));
+const VerseRecord kOnlyControls = makeRecord(QStringLiteral("Job"), 2, 2, QStringLiteral("\u0081\u00A0\u001B"), QStringLiteral("hope"));
 
 QByteArray list(const QList<VerseRecord> &records)
 {
@@ -100,8 +107,11 @@ void TestCommandLine::commandLine_data()
     QTest::addColumn<QByteArray>("listAfter");
 
     const QByteArray three = list({kLove, kComfort, kHope});
-    const QString try2 = QStringLiteral("Try 'morningquill --help' for more information.");
+    const QString seeHelp = QStringLiteral("; morningquill --help lists the options");
     const QString listName = QStringLiteral("the list \u201C%FOLDER%/Pellan.Dat\u201D");
+    const QString noVerse = QStringLiteral("morningquill: %1 holds no verse to show; add verses with the window's Edit "
+                                           "button, or from a CSV file with --import FILE")
+                                .arg(listName);
     const QByteArray none;
 
     QTest::newRow("verse picks the first record at r 0")
@@ -130,35 +140,62 @@ void TestCommandLine::commandLine_data()
         << QStringList{QStringLiteral("morningquill: no verse in %1 has the topic \u201CJoy\u201D").arg(listName)} << three;
     QTest::newRow("empty list")
         << QStringList{"--verse"} << 0.0f << QByteArray("") << none << 1 << QByteArray()
-        << QStringList{QStringLiteral("morningquill: %1 is empty").arg(listName)} << QByteArray("");
+        << QStringList{noVerse} << QByteArray("");
     QTest::newRow("missing list is empty and is not created")
         << QStringList{"--verse"} << 0.0f << none << none << 1 << QByteArray()
-        << QStringList{QStringLiteral("morningquill: %1 is empty").arg(listName)} << none;
+        << QStringList{noVerse} << none;
+    // r 0.5 picks the second of the two entries with a text; among all five it would
+    // pick the third, which has none.
+    const QByteArray someBlank = list({kBlank, kLove, kOnlyBreaks, kNulBytes, kComfort});
+    QTest::newRow("verse picks among the entries with a text")
+        << QStringList{"--verse"} << 0.5f << someBlank << none << 0
+        << QByteArray("The LORD is my shepherd\n\u2014 Psalms 23:1 (Comfort)\n") << QStringList() << someBlank;
+    const QByteArray allBlank = list({kBlank, kNulBytes, kOnlyBreaks, kOnlyControls});
+    QTest::newRow("no entry with a text is as an empty list")
+        << QStringList{"--verse"} << 0.0f << allBlank << none << 1 << QByteArray() << QStringList{noVerse} << allBlank;
+    const QByteArray hopeBlank = list({kOnlyBreaks, kLove, kOnlyControls});
+    QTest::newRow("topic whose entries have no text")
+        << QStringList{"--verse", "--topic", "hope"} << 0.0f << hopeBlank << none << 1 << QByteArray()
+        << QStringList{QStringLiteral("morningquill: no verse in %1 has the topic \u201Chope\u201D").arg(listName)}
+        << hopeBlank;
+    const QByteArray accented = list({kBlank, makeRecord("Ps", 1, 1, QStringLiteral("\u00A0\u00C9\u00E9"), "")});
+    QTest::newRow("a text of letters past ASCII is a text")
+        << QStringList{"--verse"} << 0.0f << accented << none << 0
+        << QByteArray("\u00A0\u00C9\u00E9\n\u2014 Ps 1:1\n") << QStringList() << accented;
     QTest::newRow("short tail is no record")
         << QStringList{"--verse"} << 0.99f << list({kLove}) + "tail" << none << 0
         << QByteArray("For God so loved the world\n\u2014 John 3:16 (Love)\n") << QStringList() << list({kLove}) + "tail";
 
     QTest::newRow("version") << QStringList{"--version"} << 0.0f << three << none << 0
                              << QByteArray("morningquill 1.1\n") << QStringList() << three;
-    QTest::newRow("unknown option") << QStringList{"--verses"} << 0.0f << three << none << 2 << QByteArray()
-                                    << QStringList{"morningquill: Unknown option 'verses'.", try2} << three;
-    QTest::newRow("no action") << QStringList{"--topic", "x"} << 0.0f << three << none << 2 << QByteArray()
-                               << QStringList{"morningquill: --topic needs --verse or --notify", try2} << three;
-    QTest::newRow("two actions") << QStringList{"--verse", "--export", "-"} << 0.0f << three << none << 2 << QByteArray()
-                                 << QStringList{"morningquill: --verse and --export cannot be given together", try2} << three;
-    QTest::newRow("topic with export") << QStringList{"--export", "-", "--topic", "x"} << 0.0f << three << none << 2
-                                       << QByteArray()
-                                       << QStringList{"morningquill: --topic goes with --verse or --notify, not with --export", try2}
-                                       << three;
-    QTest::newRow("option twice") << QStringList{"--verse", "--verse"} << 0.0f << three << none << 2 << QByteArray()
-                                  << QStringList{"morningquill: --verse is given more than once", try2} << three;
-    QTest::newRow("stray argument") << QStringList{"--verse", "Love"} << 0.0f << three << none << 2 << QByteArray()
-                                    << QStringList{"morningquill: unexpected argument 'Love'", try2} << three;
-    QTest::newRow("missing file name") << QStringList{"--import"} << 0.0f << three << none << 2 << QByteArray()
-                                       << QStringList{"morningquill: Missing value after '--import'.", try2} << three;
-    QTest::newRow("empty file name") << QStringList{"--export", ""} << 0.0f << three << none << 2 << QByteArray()
-                                     << QStringList{"morningquill: --export needs a file name, or - for the terminal", try2}
-                                     << three;
+    QTest::newRow("short version") << QStringList{"-v"} << 0.0f << three << none << 0
+                                   << QByteArray("morningquill 1.1\n") << QStringList() << three;
+    // Every wrong command line gets one line: the program's name, the reason in lower
+    // case naming the option as typed, and where the options are listed.
+    const auto wrong = [&](const char *name, const QStringList &arguments, const QString &reason) {
+        QTest::newRow(name) << arguments << 0.0f << three << none << 2 << QByteArray()
+                            << QStringList{QStringLiteral("morningquill: ") + reason + seeHelp} << three;
+    };
+    wrong("unknown option", {"--verses"}, QStringLiteral("unknown option \u201C--verses\u201D"));
+    wrong("unknown option with a value", {"--bogus=1"}, QStringLiteral("unknown option \u201C--bogus\u201D"));
+    wrong("unknown short option", {"-x"}, QStringLiteral("unknown option \u201C-x\u201D"));
+    wrong("long option with one dash", {"-verse"}, QStringLiteral("unknown option \u201C-verse\u201D"));
+    wrong("value for an option without one", {"--verse=yes"}, QStringLiteral("--verse takes no value"));
+    wrong("missing topic", {"--verse", "--topic"}, QStringLiteral("--topic needs a topic to draw from"));
+    wrong("no action", {"--topic", "x"}, QStringLiteral("--topic needs --verse or --notify"));
+    wrong("nothing to do", {"--"}, QStringLiteral("say what to do: --verse, --notify, --export FILE or --import FILE"));
+    wrong("two actions", {"--verse", "--export", "-"}, QStringLiteral("--verse and --export cannot be given together"));
+    wrong("topic with export", {"--export", "-", "--topic", "x"},
+          QStringLiteral("--topic goes with --verse or --notify, not with --export"));
+    wrong("option twice", {"--verse", "--verse"}, QStringLiteral("--verse is given more than once"));
+    wrong("stray argument", {"--verse", "Love"}, QStringLiteral("unexpected argument \u201CLove\u201D"));
+    wrong("a dash alone is an argument", {"--verse", "-"}, QStringLiteral("unexpected argument \u201C-\u201D"));
+    wrong("nothing after -- is an option", {"--verse", "--", "--notify"},
+          QStringLiteral("unexpected argument \u201C--notify\u201D"));
+    wrong("missing file name", {"--import"}, QStringLiteral("--import needs a file name, or - for the terminal"));
+    wrong("empty file name", {"--export", ""}, QStringLiteral("--export needs a file name, or - for the terminal"));
+    wrong("empty file name after an equals sign", {"--export="},
+          QStringLiteral("--export needs a file name, or - for the terminal"));
 
     QTest::newRow("export to standard output")
         << QStringList{"--export", "-"} << 0.0f << three << none << 0
@@ -310,11 +347,11 @@ void TestCommandLine::guardedList_data()
     }
     QTest::newRow("editor open elsewhere, import")
         << Guard::EditorOpenElsewhere << import << 1 << QByteArray()
-        << QStringList{"morningquill: The verse list is open for editing in another Morningquill window."};
+        << QStringList{"morningquill: the verse list is open for editing in another Morningquill window"};
     QTest::newRow("read-only list, import")
         << Guard::ReadOnlyList << import << 1 << QByteArray()
-        << QStringList{"morningquill: Could not import into \u201CPellan.Dat\u201D in the folder \u201C%FOLDER%\u201D: "
-                       "you may read this list but not change it, so nothing was added."};
+        << QStringList{"morningquill: could not import into \u201CPellan.Dat\u201D in the folder \u201C%FOLDER%\u201D: "
+                       "you may read this list but not change it, so nothing was added"};
 }
 
 void TestCommandLine::guardedList()
@@ -363,7 +400,8 @@ void TestCommandLine::guardedList()
 void TestCommandLine::notifyShowsThePickedVerse()
 {
     Folder folder;
-    writeFileBytes(folder.list(), list({kComfort, kHope}));
+    // The first entry of the topic has no text, so the pick at r 0 is the second.
+    writeFileBytes(folder.list(), list({kComfort, kOnlyBreaks, kHope}));
     const Result result = run(folder, {QStringLiteral("--notify"), QStringLiteral("--topic"), QStringLiteral("hope")});
     QCOMPARE(result.status, 0);
     QVERIFY(result.out.isEmpty());

@@ -8,7 +8,6 @@
 #include "store/store.h"
 #include "verse_line.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,20 +41,32 @@ QString usageText()
         "shows. See morningquill(1) for the CSV columns and the exit statuses.\n");
 }
 
+// Every error on the terminal is one line: the program's name, then the reason in lower
+// case. The store and the edit lock word their reasons as sentences for a message box
+// ("Could not write to ...."), so the line takes their first letter in lower case and
+// leaves out the full stop.
+QString errorLine(QString reason)
+{
+    if (reason.size() > 1 && reason[0].isUpper() && reason[1].isLower())
+        reason[0] = reason[0].toLower();
+    if (reason.endsWith(u'.'))
+        reason.chop(1);
+    return QStringLiteral("morningquill: ") + reason;
+}
+
 class Run {
 public:
     explicit Run(const CommandLineContext &context) : m_context(context) {}
 
     int fail(const QString &reason) const
     {
-        m_context.err(QStringLiteral("morningquill: ") + reason);
+        m_context.err(errorLine(reason));
         return kExitFailure;
     }
 
     int usage(const QString &reason) const
     {
-        m_context.err(QStringLiteral("morningquill: ") + reason);
-        m_context.err(QStringLiteral("Try 'morningquill --help' for more information."));
+        m_context.err(errorLine(reason + QStringLiteral("; morningquill --help lists the options")));
         return kExitUsage;
     }
 
@@ -91,7 +102,9 @@ int Run::verse(const std::optional<QString> &topic, bool notify) const
     if (!record->has_value()) {
         if (topic)
             return fail(QStringLiteral("no verse in %1 has the topic \u201C%2\u201D").arg(listName(), *topic));
-        return fail(QStringLiteral("%1 is empty").arg(listName()));
+        return fail(QStringLiteral("%1 holds no verse to show; add verses with the window's Edit button, "
+                                   "or from a CSV file with --import FILE")
+                        .arg(listName()));
     }
     const VerseRecord &verse = **record;
     if (notify) {
@@ -214,61 +227,143 @@ int Run::importList(const QString &source) const
     return kExitSuccess;
 }
 
+// The options, each by its long name, with the short one where it has one.
+enum class Option { Verse, Notify, Topic, Export, Import, Help, Version };
+
+struct OptionName {
+    Option option;
+    QLatin1StringView name;
+    QLatin1StringView shortName;
+    // What the option's value is, for the message when it lacks one; empty for an option
+    // that takes none.
+    QLatin1StringView needs;
+};
+
+// In the order of Option, which indexes it.
+constexpr OptionName kOptions[] = {
+    {Option::Verse, QLatin1StringView("verse"), {}, {}},
+    {Option::Notify, QLatin1StringView("notify"), {}, {}},
+    {Option::Topic, QLatin1StringView("topic"), {}, QLatin1StringView("a topic to draw from")},
+    {Option::Export, QLatin1StringView("export"), {}, QLatin1StringView("a file name, or - for the terminal")},
+    {Option::Import, QLatin1StringView("import"), {}, QLatin1StringView("a file name, or - for the terminal")},
+    {Option::Help, QLatin1StringView("help"), QLatin1StringView("h"), {}},
+    {Option::Version, QLatin1StringView("version"), QLatin1StringView("v"), {}},
+};
+
+QString dashed(Option option)
+{
+    return QStringLiteral("--") + kOptions[static_cast<int>(option)].name;
+}
+
+// The arguments as read: how often each option came and the last value of each, or the
+// reason the command line is wrong.
+struct Request {
+    int count[std::size(kOptions)] = {};
+    QString value[std::size(kOptions)];
+    QStringList positional;
+    QString wrong;
+
+    bool has(Option option) const { return count[static_cast<int>(option)] > 0; }
+    const QString &valueOf(Option option) const { return value[static_cast<int>(option)]; }
+};
+
+// Reads the arguments as the usual command-line rules have it: "--name value" or
+// "--name=value" for an option with a value, "-h" and "-v" for help and the version, "-"
+// as an argument of its own, and nothing after "--" an option. Written out here rather
+// than left to QCommandLineParser, whose messages follow its own wording ("Unknown option
+// 'bogus'.") where the program's all read alike.
+Request readArguments(const QStringList &arguments)
+{
+    Request request;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size() && request.wrong.isEmpty(); ++i) {
+        const QString &argument = arguments[i];
+        if (optionsEnded || argument == u"-" || !argument.startsWith(u'-')) {
+            request.positional << argument;
+            continue;
+        }
+        if (argument == u"--") {
+            optionsEnded = true;
+            continue;
+        }
+        const bool isLong = argument.startsWith(QStringLiteral("--"));
+        const QString body = argument.mid(isLong ? 2 : 1);
+        const qsizetype equals = isLong ? body.indexOf(u'=') : -1;
+        const QString name = equals < 0 ? body : body.left(equals);
+        const OptionName *found = nullptr;
+        for (const OptionName &known : kOptions) {
+            if (isLong ? name == known.name : (!known.shortName.isEmpty() && name == known.shortName))
+                found = &known;
+        }
+        if (!found) {
+            request.wrong = QStringLiteral("unknown option \u201C%1\u201D").arg(isLong ? QStringLiteral("--") + name : argument);
+            break;
+        }
+        const int index = static_cast<int>(found->option);
+        ++request.count[index];
+        if (found->needs.isEmpty()) {
+            if (equals >= 0)
+                request.wrong = QStringLiteral("%1 takes no value").arg(dashed(found->option));
+        } else if (equals >= 0) {
+            request.value[index] = body.mid(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            request.value[index] = arguments[++i];
+        } else {
+            request.wrong = QStringLiteral("%1 needs %2").arg(dashed(found->option), found->needs);
+        }
+    }
+    return request;
+}
+
 } // namespace
 
 int runCommandLine(const QStringList &arguments, const CommandLineContext &context)
 {
     Run run(context);
-    QCommandLineParser parser;
-    const QCommandLineOption verse(QStringLiteral("verse"));
-    const QCommandLineOption notify(QStringLiteral("notify"));
-    const QCommandLineOption topic(QStringLiteral("topic"), QString(), QStringLiteral("TOPIC"));
-    const QCommandLineOption exportOption(QStringLiteral("export"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption importOption(QStringLiteral("import"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOptions({verse, notify, topic, exportOption, importOption, help, version});
-    if (!parser.parse(arguments))
-        return run.usage(parser.errorText());
+    const Request request = readArguments(arguments);
+    if (!request.wrong.isEmpty())
+        return run.usage(request.wrong);
 
-    if (parser.isSet(help)) {
+    if (request.has(Option::Help)) {
         run.print(usageText());
         return kExitSuccess;
     }
-    if (parser.isSet(version)) {
+    if (request.has(Option::Version)) {
         run.print(QStringLiteral("morningquill %1\n").arg(programVersion()));
         return kExitSuccess;
     }
-    if (!parser.positionalArguments().isEmpty())
-        return run.usage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
-    for (const QCommandLineOption *option : {&verse, &notify, &topic, &exportOption, &importOption}) {
-        if (parser.optionNames().count(option->names().constFirst()) > 1)
-            return run.usage(QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
+    if (!request.positional.isEmpty())
+        return run.usage(QStringLiteral("unexpected argument \u201C%1\u201D").arg(request.positional.constFirst()));
+    for (const Option option : {Option::Verse, Option::Notify, Option::Topic, Option::Export, Option::Import}) {
+        if (request.count[static_cast<int>(option)] > 1)
+            return run.usage(QStringLiteral("%1 is given more than once").arg(dashed(option)));
     }
 
     QStringList actions;
-    for (const QCommandLineOption *option : {&verse, &notify, &exportOption, &importOption}) {
-        if (parser.isSet(*option))
-            actions << QStringLiteral("--") + option->names().constFirst();
+    for (const Option option : {Option::Verse, Option::Notify, Option::Export, Option::Import}) {
+        if (request.has(option))
+            actions << dashed(option);
     }
     if (actions.isEmpty())
-        return run.usage(parser.isSet(topic) ? QStringLiteral("--topic needs --verse or --notify")
-                                             : QStringLiteral("say what to do: --verse, --notify, --export FILE or --import FILE"));
+        return run.usage(request.has(Option::Topic)
+                             ? QStringLiteral("--topic needs --verse or --notify")
+                             : QStringLiteral("say what to do: --verse, --notify, --export FILE or --import FILE"));
     if (actions.size() > 1)
         return run.usage(QStringLiteral("%1 and %2 cannot be given together").arg(actions[0], actions[1]));
-    if (parser.isSet(topic) && !parser.isSet(verse) && !parser.isSet(notify))
+    if (request.has(Option::Topic) && !request.has(Option::Verse) && !request.has(Option::Notify))
         return run.usage(QStringLiteral("--topic goes with --verse or --notify, not with %1").arg(actions[0]));
 
-    const std::optional<QString> chosenTopic = parser.isSet(topic) ? std::optional<QString>(parser.value(topic)) : std::nullopt;
-    if (parser.isSet(verse))
+    const std::optional<QString> chosenTopic =
+        request.has(Option::Topic) ? std::optional<QString>(request.valueOf(Option::Topic)) : std::nullopt;
+    if (request.has(Option::Verse))
         return run.verse(chosenTopic, false);
-    if (parser.isSet(notify))
+    if (request.has(Option::Notify))
         return run.verse(chosenTopic, true);
-    const QCommandLineOption &fileOption = parser.isSet(exportOption) ? exportOption : importOption;
-    const QString file = parser.value(fileOption);
+    const Option fileOption = request.has(Option::Export) ? Option::Export : Option::Import;
+    const QString file = request.valueOf(fileOption);
     if (file.isEmpty())
-        return run.usage(QStringLiteral("--%1 needs a file name, or - for the terminal").arg(fileOption.names().constFirst()));
-    if (parser.isSet(exportOption))
+        return run.usage(QStringLiteral("%1 needs a file name, or - for the terminal").arg(dashed(fileOption)));
+    if (fileOption == Option::Export)
         return run.exportList(file);
     return run.importList(file);
 }

@@ -73,32 +73,44 @@ Expected<std::optional<VerseRecord>> pick(const QString &dataPath, const std::op
     if (!count)
         return count.error();
 
-    // Without a topic only the picked record is read: on a long list, reading every record
-    // would cost more than starting the program. With one, the matching records' numbers
-    // are kept, not the records.
-    qint32 recordNo = 0;
-    if (topic) {
-        const QString wanted = fixedtext::trimBlanks(*topic).toString();
-        std::vector<qint32> matching;
-        qint32 n = 0;
-        if (MaybeError error = eachRecord(list, *count, [&](const VerseRecord &record) {
-                ++n;
-                if (topicMatches(record, wanted))
-                    matching.push_back(n);
-            }))
-            return *error;
-        if (matching.empty())
-            return std::optional<VerseRecord>();
-        recordNo = matching[static_cast<std::size_t>(pickFrom(static_cast<qint32>(matching.size()), r) - 1)];
-    } else {
-        if (*count == 0)
-            return std::optional<VerseRecord>();
-        recordNo = pickFrom(*count, r);
-    }
+    // An entry with no text, such as the blank one an Add on empty fields makes, has no
+    // verse to greet anyone with, so the pick passes over it. Which entries have a text
+    // is known only once each is read, so the numbers of those picked from are kept, not
+    // the records.
+    const std::optional<QString> wanted =
+        topic ? std::optional<QString>(fixedtext::trimBlanks(*topic).toString()) : std::nullopt;
+    std::vector<qint32> candidates;
+    qint32 n = 0;
+    if (MaybeError error = eachRecord(list, *count, [&](const VerseRecord &record) {
+            ++n;
+            if (hasText(record.text.bytes()) && (!wanted || topicMatches(record, *wanted)))
+                candidates.push_back(n);
+        }))
+        return *error;
+    if (candidates.empty())
+        return std::optional<VerseRecord>();
+    const qint32 recordNo = candidates[static_cast<std::size_t>(pickFrom(static_cast<qint32>(candidates.size()), r) - 1)];
     VerseRecord record;
     if (MaybeError error = list.read(recordNo, record))
         return *error;
     return std::optional<VerseRecord>(record);
+}
+
+bool hasText(std::span<const uchar, 400> text)
+{
+    // Nearly every text either holds a printable ASCII character early on or, in a blank
+    // entry, blanks and control characters alone; only the rest is decoded.
+    bool blanksAndControlsAlone = true;
+    for (const uchar byte : text) {
+        if (byte > 0x20 && byte < 0x7F)
+            return true;
+        if (byte > 0x20)
+            blanksAndControlsAlone = false;
+    }
+    if (blanksAndControlsAlone)
+        return false;
+    const QString shown = shownText(fixedtext::decode(text.data(), text.size()));
+    return std::any_of(shown.cbegin(), shown.cend(), [](QChar c) { return !c.isSpace(); });
 }
 
 QString shownText(const QString &stored)

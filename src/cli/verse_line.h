@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <span>
 #include <optional>
 
 // Reading the list without changing it, for the terminal and the notification: a verse
@@ -18,11 +19,16 @@ namespace verseline {
 // time. A missing file has no records.
 MaybeError forEachRecord(const QString &dataPath, const std::function<void(const VerseRecord &)> &each);
 
-// Picks a record the way the main window does: r (0 <= r < 1) picks record
-// int(count * r + 1) of the records picked from. With a topic, only records whose trimmed
-// topic equals the trimmed `topic`, letters compared without regard to case, are picked
-// from, the pick counting them in file order. Nothing when there is nothing to pick from.
+// Picks a record the way the main window does, from the records that have a text to
+// show (hasText): r (0 <= r < 1) picks the int(count * r + 1)th of them in file order.
+// With a topic, only those whose trimmed topic equals the trimmed `topic`, letters
+// compared without regard to case, are picked from. Nothing when there is nothing to pick
+// from.
 Expected<std::optional<VerseRecord>> pick(const QString &dataPath, const std::optional<QString> &topic, float r);
+
+// True when the stored text field shows anything once shownText has made it fit for the
+// terminal: a character other than blanks and line breaks.
+bool hasText(std::span<const uchar, 400> text);
 
 // A stored text for the terminal and the notification: blanks around it trimmed, line
 // breaks (CR LF, CR, LF) as LF, and every other control character and NUL left out,
