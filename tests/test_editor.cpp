@@ -482,17 +482,23 @@ private slots:
         QCOMPARE(fieldTexts(), kBlankEntry);
     }
 
-    void addAfterEditingAClickedRowHoldsTheEditTwice()
+    // A loaded verse is the usual start of its neighbour: the fields become a new entry and
+    // the entry they were loaded from stays as stored, byte for byte.
+    void addStartedFromAClickedRowKeepsThatEntry()
     {
-        open(records(3));
-        clickRow(3);
-        type(Editor::TopicField, "Agape");
+        const QList<VerseRecord> before = records(3);
+        open(before);
+        clickRow(2);
+        QCOMPARE(field(Editor::BookField)->text(), QStringLiteral("Psalms"));
+        type(Editor::VerseField, "2");
+        type(Editor::TextField, "He maketh me to lie down in green pastures.");
         click("AddRecord");
 
-        const QList<VerseRecord> file = readRecords(m_app->dataPath());
-        QCOMPARE(fileTopics(), (QStringList{"Agape", "Agape", "Comfort", "Creation"}));
-        QCOMPARE(file.at(0), file.at(1));
-        QCOMPARE(file.at(0).book.trimmed(), QStringLiteral("John"));
+        const VerseRecord added = makeRecord("Psalms", 23, 2, "He maketh me to lie down in green pastures.", "Comfort");
+        // Sorted by topic, the new entry first of the two of its topic.
+        QCOMPARE(readRecords(m_app->dataPath()), (QList<VerseRecord>{added, before.at(1), before.at(0), before.at(2)}));
+        QCOMPARE((QStringList{cell(2, 0), cell(2, 1), cell(2, 2)}), (QStringList{"Psalms", "23", "1"}));
+        QCOMPARE(m_app->store.recordCount(), 4);
         QCOMPARE(fieldTexts(), kBlankEntry);
     }
 

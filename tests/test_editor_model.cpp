@@ -455,12 +455,13 @@ struct Model {
         fillGrid();
         showCurrentRecord();
     }
+    // The fields go in as a new record; the record they were loaded from stays as stored.
     void add()
     {
         const std::optional<ModelRecord> r = fieldsToRecord();
         if (!r)
             return;
-        QList<ModelRecord> list = countedWithEdit(*r);
+        QList<ModelRecord> list = counted();
         list.append(*r);
         rebuild(list);
         fillGrid();

@@ -620,13 +620,16 @@ void Editor::addClicked()
     if (host().workRunning())
         return;
     BusyPointer busy(host(), this);
-    std::optional<RecordEdit> edit;
-    if (!takePendingEdit(edit))
+    // The fields become a new entry, and the entry they were loaded from stays as it was
+    // stored. Loading a verse and changing it is the usual way to add its neighbour; were
+    // the changes stored into the loaded entry as well, as every other action stores them,
+    // the list would hold the new entry twice and the one it started from not at all.
+    if (!fieldsToRecord())
         return;
     // The grid gives up its copy of the list while the rebuild holds one.
     m_model->releaseRecords();
     showRebuilt(rewriteList(host(), QStringLiteral("Adding the verse..."),
-                            [&] { return addRecord(store(), m_fieldsRecord, edit); }));
+                            [&] { return addRecord(store(), m_fieldsRecord); }));
 }
 
 void Editor::deleteClicked()

@@ -86,8 +86,8 @@ private:
     void fieldFocused(int index);
     void textFieldContextMenu(const QPoint &position);
 
-    // For the actions that rebuild the file: the fields as an edit of record
-    // currentRecordNo(), when they changed. False when a number was refused.
+    // For the sorts, which store the fields as they rebuild the file: the fields as an edit
+    // of record currentRecordNo(), when they changed. False when a number was refused.
     bool takePendingEdit(std::optional<RecordEdit> &edit);
     void sortBy(SortField order);
     // Makes row 0 current without running row selection, which answers the user alone.
