@@ -514,6 +514,47 @@ private slots:
         QVERIFY(field(Editor::BookField)->hasFocus());
     }
 
+    // The grid is a list of rows: the arrows step a row, Home and End go to the first
+    // (blank) row and the last record's row, scrolled into view, and Enter loads the row
+    // the keys reached.
+    void gridKeysMoveFromRowToRow_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("clickedRow");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("loaded");
+
+        QTest::newRow("Down") << 6 << 3 << QList<int>{Qt::Key_Down} << 4 << 4;
+        QTest::newRow("Up") << 6 << 3 << QList<int>{Qt::Key_Up} << 2 << 2;
+        QTest::newRow("Home: the blank row, which loads the first") << 6 << 3 << QList<int>{Qt::Key_Home} << 0 << 1;
+        QTest::newRow("End") << 6 << 3 << QList<int>{Qt::Key_End} << 6 << 6;
+        QTest::newRow("End of a long list, then Up") << 60 << 2 << QList<int>{Qt::Key_End, Qt::Key_Up} << 59 << 59;
+        QTest::newRow("End, then Home") << 60 << 5 << QList<int>{Qt::Key_End, Qt::Key_Home} << 0 << 1;
+    }
+    void gridKeysMoveFromRowToRow()
+    {
+        QFETCH(int, count);
+        QFETCH(int, clickedRow);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, row);
+        QFETCH(int, loaded);
+        const QList<VerseRecord> list = records(count);
+        open(list);
+        clickRow(clickedRow);
+        grid()->setFocus(Qt::TabFocusReason);
+        for (int key : keys)
+            QTest::keyClick(grid(), Qt::Key(key));
+
+        QCOMPARE(grid()->currentIndex().row(), row);
+        QVERIFY(grid()->viewport()->rect().contains(grid()->visualRect(grid()->currentIndex())));
+        QTest::keyClick(grid(), Qt::Key_Return);
+        QCOMPARE(editor()->currentRecordNo(), loaded);
+        const VerseRecord &shown = list.at(loaded - 1);
+        QCOMPARE((QStringList{field(Editor::BookField)->text(), field(Editor::VerseField)->text()}),
+                 (QStringList{shown.book.trimmed(), QString::number(shown.verse)}));
+    }
+
     // A number out of range, or a character Windows-1252 has no byte for, refuses every
     // action that stores the fields: the user is told which field and why, the fields stay
     // as typed, and nothing is written.

@@ -287,6 +287,15 @@ bool Editor::eventFilter(QObject *watched, QEvent *event)
             rowClicked(m_grid->currentIndex());
             return true;
         }
+        // The grid is a list of rows, so Home and End go to its first and last row, where
+        // a table would take them to the first and last column.
+        if (key == Qt::Key_Home || key == Qt::Key_End) {
+            const int row = key == Qt::Key_Home ? 0 : m_model->rowCount() - 1;
+            const QModelIndex index = m_model->index(row, std::max(m_grid->currentIndex().column(), 0));
+            m_grid->setCurrentIndex(index);
+            m_grid->scrollTo(index);
+            return true;
+        }
     }
     return Form::eventFilter(watched, event);
 }
