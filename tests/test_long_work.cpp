@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -87,6 +89,171 @@ private slots:
             QCOMPARE(work.done, (QList<qint64>{1, 2, 3, 4, 5}));
             QVERIFY(app.host.printJobs.first()->finished);
         }
+    }
+
+    // Cancel while a rewrite runs leaves the list exactly as it was, with nothing left
+    // beside it, says nothing and keeps what was typed in the fields; the same action
+    // afterwards does its work as if the cancelled one had never run.
+    void cancelledRewriteLeavesListAndFieldsAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("recordsAfter");
+        QTest::newRow("sort by book") << "Sort_Book" << 5;
+        QTest::newRow("sort by topic") << "Sort_topic" << 5;
+        QTest::newRow("add") << "AddRecord" << 6;
+        QTest::newRow("delete") << "DeleteRecord" << 4;
+    }
+    void cancelledRewriteLeavesListAndFieldsAsTheyWere()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, recordsAfter);
+        AppFixture app;
+        EditorDriver editor{app};
+        writeFileBytes(app.dataPath(), encodeRecords(fiveShortRecords()));
+        editor.open();
+        editor.clickRow(2);
+        editor.type(Editor::TopicField, QStringLiteral("Typed"));
+        const QByteArray before = editor.data();
+        const int busyBefore = app.host.busyWindows;
+        app.host.messages.clear();
+
+        app.host.cancelAt = 0;
+        editor.click(qPrintable(button));
+
+        QCOMPARE(app.host.longWork.size(), 1);
+        QCOMPARE(editor.data(), before);
+        QCOMPARE(QDir(app.host.folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral(".Pellan.lock"), QStringLiteral("Pellan.Dat")}));
+        QCOMPARE(app.host.messages.size(), 0);
+        QCOMPARE(app.store.recordCount(), 5);
+        QCOMPARE(app.store.sortOrder(), SortField::Topic);
+        QCOMPARE(editor.field(Editor::TopicField)->text(), QStringLiteral("Typed"));
+        QCOMPARE(editor.cell(2, 4), QStringLiteral("Creation"));
+        QCOMPARE(app.host.busyWindows, busyBefore);
+
+        app.host.cancelAt.reset();
+        editor.click(qPrintable(button));
+        QCOMPARE(app.host.messages.size(), 0);
+        QCOMPARE(app.store.recordCount(), recordsAfter);
+        QCOMPARE(readRecords(app.dataPath()).size(), recordsAfter);
+    }
+
+    // Cancel while the list prints throws the job away before the next record, or before
+    // it is sent when the last record is printed: the printer gets nothing, an earlier
+    // PDF file stays as it was, and nothing is said.
+    void cancelledPrintSendsNothing_data()
+    {
+        QTest::addColumn<bool>("toPdf");
+        QTest::addColumn<int>("cancelAt");
+        QTest::newRow("printer, after 3 of 10 records") << false << 3;
+        QTest::newRow("printer, after the last record") << false << 10;
+        QTest::newRow("PDF file, after 3 of 10 records") << true << 3;
+        QTest::newRow("PDF file, after the last record") << true << 10;
+    }
+    void cancelledPrintSendsNothing()
+    {
+        QFETCH(bool, toPdf);
+        QFETCH(int, cancelAt);
+        AppFixture app;
+        EditorDriver editor{app};
+        QList<VerseRecord> records;
+        for (int n = 1; n <= 10; ++n)
+            records.append(makeRecord("Psalms", n, 1, QStringLiteral("Verse %1").arg(n), QStringLiteral("T%1").arg(n)));
+        writeFileBytes(app.dataPath(), encodeRecords(records));
+        const QString pdf = app.host.path(QStringLiteral("Pellan.pdf"));
+        const QByteArray earlierPdf("%PDF-1.4 an earlier list");
+        writeFileBytes(pdf, earlierPdf);
+        editor.open();
+        app.host.messages.clear();
+        app.host.printToPdf = toPdf;
+
+        app.host.cancelAt = cancelAt;
+        editor.click("Print");
+
+        QCOMPARE(app.host.longWork.size(), 1);
+        QCOMPARE(app.host.longWork.first().done.size(), cancelAt);
+        QCOMPARE(app.host.messages.size(), 0);
+        QCOMPARE(app.host.screenBusy, 0);
+        QCOMPARE(readFileBytes(pdf), earlierPdf);
+        QCOMPARE(QDir(app.host.folder.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("pdf")),
+                 QStringList{QStringLiteral("Pellan.pdf")});
+        QCOMPARE(app.host.printJobs.size(), toPdf ? 0 : 1);
+        if (!toPdf) {
+            QVERIFY(app.host.printJobs.first()->aborted);
+            QVERIFY(!app.host.printJobs.first()->finished);
+        }
+    }
+
+    // The desktop's Cancel: the button, Esc and the dialog's close button each reach the
+    // work through its progress, and the dialog stays up, saying the work is stopping and
+    // with Cancel disabled, until the work has ended. The windows behind stay deaf.
+    void desktopCancelReachesTheWork_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel button") << "button";
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("close button") << "close";
+    }
+    void desktopCancelReachesTheWork()
+    {
+        QFETCH(QString, how);
+        QtHost host;
+        QWidget window;
+        auto *button = new QPushButton(QStringLiteral("Go"), &window);
+        window.resize(200, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy clicks(button, &QPushButton::clicked);
+
+        std::atomic<bool> asked{false};
+        std::atomic<bool> seen{false};
+        QString stoppingLabel;
+        bool stoppingCancelEnabled = true;
+        QTimer clock;
+        clock.setInterval(10);
+        connect(&clock, &QTimer::timeout, this, [&] {
+            QProgressDialog *dialog = progressDialog();
+            if (!host.workRunning() || !dialog || !dialog->isVisible() || seen)
+                return;
+            auto *cancel = dialog->findChild<QPushButton *>();
+            if (!asked) {
+                asked = true;
+                if (how == u"button" && cancel)
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                else if (how == u"escape")
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                else if (how == u"close")
+                    dialog->close();
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+            stoppingLabel = dialog->labelText();
+            stoppingCancelEnabled = cancel && cancel->isEnabled();
+            seen = true;
+        });
+        clock.start();
+
+        bool sawCancel = false;
+        const bool ran = host.runLongWork(QStringLiteral("Working..."), [&](WorkProgress &progress) {
+            progress.setTotal(10);
+            // The work runs until it is cancelled and the windows' thread has looked at the
+            // stopping dialog; a deadline keeps a broken dialog from holding the test.
+            const QDeadlineTimer deadline(20000);
+            while (!progress.cancelled() && !deadline.hasExpired())
+                QThread::msleep(5);
+            sawCancel = progress.cancelled();
+            while (!seen && !deadline.hasExpired())
+                QThread::msleep(5);
+        });
+
+        QVERIFY(ran);
+        QVERIFY2(sawCancel, "the work never saw the cancel");
+        QVERIFY(seen);
+        QCOMPARE(stoppingLabel, QStringLiteral("Stopping..."));
+        QVERIFY(!stoppingCancelEnabled);
+        QCOMPARE(clicks.count(), 0);
+        QVERIFY(!host.workRunning());
+        QVERIFY(!progressDialog());
     }
 
     // The desktop's own long work: the clock keeps ticking while the work runs, the

@@ -286,6 +286,36 @@ private slots:
         QCOMPARE(job->ruleRows(1), (QList<int>{5, textRow + static_cast<int>(printedPerRow.size()) - 1}));
     }
 
+    // A line break inside a text, in any of its forms, prints as the blank between two
+    // words and wraps like one; the reference line lays a break in the topic out the same.
+    void lineBreakPrintsAsABlank_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("topic");
+        QTest::newRow("line feed") << "The LORD is my shepherd;\nI shall not want." << "Comfort";
+        QTest::newRow("carriage return and line feed") << "The LORD is my shepherd;\r\nI shall not want." << "Comfort";
+        QTest::newRow("carriage return") << "The LORD is my shepherd;\rI shall not want." << "Comfort";
+        QTest::newRow("in the topic") << "The LORD is my shepherd; I shall not want." << "Com\nfort";
+    }
+    void lineBreakPrintsAsABlank()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, topic);
+        useRecords({makeRecord(QStringLiteral("Psalms"), 23, 1, text, topic)});
+        const PrintRecording *job = printed();
+        QVERIFY(job);
+
+        const QStringList rows = job->rows(1);
+        QVERIFY(rows.size() > 8);
+        QCOMPARE(rows.at(8), QStringLiteral(" The LORD is my shepherd; I shall not want."));
+        QVERIFY2(rows.at(6).endsWith(topic.contains(u'\n') ? QStringLiteral("Topic: Com fort")
+                                                            : QStringLiteral("Topic: Comfort")),
+                 qPrintable(rows.at(6)));
+        for (const PrintRecording::Text &printedText : job->texts)
+            QVERIFY2(!printedText.text.contains(u'\n') && !printedText.text.contains(u'\r'),
+                     qPrintable(printedText.text));
+    }
+
     void nextWordSplitsAtTheFirstDelimiter_data()
     {
         QTest::addColumn<QString>("rest");

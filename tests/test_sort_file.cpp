@@ -276,6 +276,52 @@ private slots:
         QCOMPARE(QDir(files.dir.path()).entryList(QDir::Files).filter(QStringLiteral("Pellan")),
                  QStringList{QStringLiteral("Pellan.Dat")});
     }
+
+    // A rebuild asks whether it was cancelled between its steps, the last time with the
+    // new list written and synced beside the old one. Whichever question is answered yes,
+    // the rebuild ends cancelled, the list and its count are as they were, and no new file
+    // is left beside it.
+    void cancelledRebuildLeavesTheListAsItWas_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("cancelAtQuestion");
+        const char *names[] = {"sort", "add", "delete"};
+        for (int action = 0; action < 3; ++action) {
+            for (int question = 1; question <= 3; ++question)
+                QTest::addRow("%s, cancelled at question %d", names[action], question) << action << question;
+        }
+    }
+    void cancelledRebuildLeavesTheListAsItWas()
+    {
+        QFETCH(int, action);
+        QFETCH(int, cancelAtQuestion);
+        ListFiles files;
+        const QByteArray before = encodeRecords(fiveShortRecords());
+        writeFileBytes(files.store.listPath(), before);
+        files.open();
+
+        int asked = 0;
+        const CancelQuestion cancelled = [&] { return ++asked >= cancelAtQuestion; };
+        const std::optional<RecordEdit> edit = RecordEdit{1, makeRecord("Edited", 1, 1, "", "Edited")};
+        MaybeError error;
+        if (action == 0)
+            error = sortList(files.store, edit, cancelled);
+        else if (action == 1)
+            error = addRecord(files.store, makeRecord("Acts", 1, 1, "", ""), edit, cancelled);
+        else
+            error = deleteRecord(files.store, 2, cancelled);
+
+        QVERIFY(error);
+        QVERIFY2(error->wasCancelled(), qPrintable(error->message()));
+        QCOMPARE(asked, cancelAtQuestion);
+        QCOMPARE(readFileBytes(files.store.listPath()), before);
+        QCOMPARE(files.store.recordCount(), 5);
+        const Expected<VerseRecord> first = files.store.read(1);
+        QVERIFY(first);
+        QCOMPARE(*first, fiveShortRecords().constFirst());
+        QCOMPARE(QDir(files.dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("Pellan")),
+                 QStringList{QStringLiteral("Pellan.Dat")});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSortFile)

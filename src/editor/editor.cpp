@@ -76,12 +76,15 @@ public:
 };
 
 // Rewriting a long list takes seconds, so it runs as the host's long work, with its
-// progress shown and the windows painted meanwhile. Callers check first that no other
-// long work runs.
-MaybeError rewriteList(Host &host, const QString &label, const std::function<MaybeError()> &rewrite)
+// progress shown and the windows painted meanwhile; the rewrite asks the progress whether
+// the user has cancelled. Callers check first that no other long work runs.
+MaybeError rewriteList(Host &host, const QString &label,
+                       const std::function<MaybeError(const CancelQuestion &)> &rewrite)
 {
     MaybeError error;
-    host.runLongWork(label, [&](WorkProgress &) { error = rewrite(); });
+    host.runLongWork(label, [&](WorkProgress &progress) {
+        error = rewrite([&progress] { return progress.cancelled(); });
+    });
     return error;
 }
 
@@ -464,9 +467,11 @@ void Editor::showRebuilt(const MaybeError &error)
 {
     if (error) {
         // The list is as it was: the grid shows it again, or stays blank if even that read
-        // fails, and the rebuild's error is the one reported.
+        // fails, and the rebuild's error is the one reported. A rebuild the user cancelled
+        // has nothing to report, and the fields keep what was typed.
         [[maybe_unused]] const MaybeError shown = loadGridRows();
-        report(*error);
+        if (!error->wasCancelled())
+            report(*error);
         return;
     }
     fillGrid();
@@ -604,14 +609,19 @@ void Editor::sortBy(SortField order)
     if (host().workRunning())
         return;
     BusyPointer busy(host(), this);
+    const SortField previousOrder = store().sortOrder();
     store().setSortOrder(order);
     std::optional<RecordEdit> edit;
     if (!takePendingEdit(edit))
         return;
     // The grid gives up its copy of the list while the rebuild holds one.
     m_model->releaseRecords();
-    showRebuilt(rewriteList(host(), QStringLiteral("Sorting the list..."),
-                            [&] { return sortList(store(), edit); }));
+    const MaybeError error = rewriteList(host(), QStringLiteral("Sorting the list..."),
+                                         [&](const CancelQuestion &cancelled) { return sortList(store(), edit, cancelled); });
+    // A sort the user stopped put nothing in order, so the next add keeps the order before.
+    if (error && error->wasCancelled())
+        store().setSortOrder(previousOrder);
+    showRebuilt(error);
 }
 
 void Editor::sortBookClicked()
@@ -637,8 +647,9 @@ void Editor::addClicked()
         return;
     // The grid gives up its copy of the list while the rebuild holds one.
     m_model->releaseRecords();
-    showRebuilt(rewriteList(host(), QStringLiteral("Adding the verse..."),
-                            [&] { return addRecord(store(), m_fieldsRecord); }));
+    showRebuilt(rewriteList(host(), QStringLiteral("Adding the verse..."), [&](const CancelQuestion &cancelled) {
+        return addRecord(store(), m_fieldsRecord, std::nullopt, cancelled);
+    }));
 }
 
 void Editor::deleteClicked()
@@ -679,8 +690,9 @@ void Editor::deleteClicked()
 
     // The grid gives up its copy of the list while the rebuild holds one.
     m_model->releaseRecords();
-    showRebuilt(rewriteList(host(), QStringLiteral("Deleting the verse..."),
-                            [&] { return deleteRecord(list, m_currentRecordNo); }));
+    showRebuilt(rewriteList(host(), QStringLiteral("Deleting the verse..."), [&](const CancelQuestion &cancelled) {
+        return deleteRecord(list, m_currentRecordNo, cancelled);
+    }));
 }
 
 void Editor::printClicked()

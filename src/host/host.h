@@ -19,6 +19,10 @@ public:
     // The number of steps the work takes; without one the dialog shows that it is busy.
     virtual void setTotal(qint64 total) = 0;
     virtual void setDone(qint64 done) = 0;
+    // True once the user has asked the work to stop. Work that can stop looks between its
+    // steps and then ends at once, leaving nothing half done: no print job sent, no list
+    // replaced. Work past its last look ends as it would have.
+    virtual bool cancelled() const = 0;
 };
 
 // Everything the windows need from the desktop that a test must be able to replace: the
@@ -67,7 +71,8 @@ public:
     // returns when it has ended. The work runs on a thread of its own while the windows
     // keep painting and the clock ticking; meanwhile they take no clicks, keys or close
     // requests, and work that lasts longer than half a second shows `label` and its
-    // progress in a dialog. The work must not touch the windows or the host.
+    // progress in a dialog, whose Cancel the work sees through its progress. The work must
+    // not touch the windows or the host.
     // Long work cannot be started twice: while it runs, workRunning() is true and a second
     // call returns false without running its work, so an action checks workRunning()
     // before it changes anything.

@@ -48,6 +48,27 @@ void printText(Printer &printer, const QString &text)
     }
 }
 
+// A text may hold line breaks (an import or a list from elsewhere puts them there), but
+// the list lays every text out on its own lines: each break, CR LF or either alone,
+// prints as the blank between two words, so it wraps like one.
+QString lineBreaksAsBlanks(QString text)
+{
+    if (!text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+// The user stopped the print: the job is thrown away, so nothing reaches the printer and
+// no file is left half written.
+StoreError cancelledPrint(Printer &printer)
+{
+    printer.abandon();
+    return StoreError::cancelled(QStringLiteral("print"), QString());
+}
+
 QString failureMessage(const StoreError &error)
 {
     // A printer is no file: its error names the printer in the reason instead.
@@ -98,6 +119,8 @@ MaybeError printVerseListOn(Printer &printer, const Store &store, WorkProgress *
     printer.print();
 
     for (qint32 n = 1; n <= store.recordCount(); ++n) {
+        if (progress && progress->cancelled())
+            return cancelledPrint(printer);
         if (startsPage(n))
             printPageHeader(printer);
         const Expected<VerseRecord> read = store.read(n);
@@ -106,16 +129,19 @@ MaybeError printVerseListOn(Printer &printer, const Store &store, WorkProgress *
             return read.error();
         }
         const VerseRecord &record = *read;
-        printer.print({Tab{12}, record.book.text(), record.chapter, ":", record.verse, Tab{40}, "Topic: ",
-                       record.topic.text()});
+        printer.print({Tab{12}, lineBreaksAsBlanks(record.book.text()), record.chapter, ":", record.verse, Tab{40},
+                       "Topic: ", lineBreaksAsBlanks(record.topic.text())});
         printer.print();
-        printText(printer, record.text.text());
+        printText(printer, lineBreaksAsBlanks(record.text.text()));
         printRule(printer);
         printer.print();
         if (progress)
             progress->setDone(n);
     }
 
+    // Ending the document sends it; a Cancel after the last record still stops that.
+    if (progress && progress->cancelled())
+        return cancelledPrint(printer);
     printer.newPage();
     return printer.endDocument();
 }
@@ -135,6 +161,8 @@ void printVerseList(Host &host, const Store &store)
                      [&](WorkProgress &progress) { error = printVerseListOn(*printer, store, &progress); });
     host.setBusy(nullptr, false);
 
+    if (error && error->wasCancelled())
+        return;
     if (error) {
         host.messageBox(failureMessage(*error) + QStringLiteral("\nThe list was not printed."));
         return;

@@ -13,12 +13,15 @@ class Store;
 // "Pellan.pdf" beside the program when there is none, and tells the user where the file
 // went or why the list could not be printed. The list is only read. The busy pointer covers the whole screen
 // while it prints, and a long list prints as the host's long work, with its progress
-// shown. Nothing happens while other long work runs.
+// shown; a print cancelled there sends nothing and says nothing. Nothing happens while
+// other long work runs.
 void printVerseList(Host &host, const Store &store);
 
 // The layout of the list on an open print job, without the busy pointer and messages.
-// The job is ended with endDocument(), or abandoned when a record cannot be read. The records
-// printed so far are reported to `progress`, when given, out of recordCount().
+// The job is ended with endDocument(), or abandoned when a record cannot be read. The
+// records printed so far are reported to `progress`, when given, out of recordCount();
+// when the progress says the user cancelled, the job is abandoned before the next record
+// (or before it is sent) and StoreError::cancelled() is returned.
 MaybeError printVerseListOn(Printer &printer, const Store &store, WorkProgress *progress = nullptr);
 
 // Starts a new page with four blank lines, the column header and a rule.

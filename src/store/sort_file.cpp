@@ -150,9 +150,17 @@ MaybeError writeScratch(AtomicFileWriter &scratch, const QString &path, std::vec
     return error;
 }
 
-// A rebuild only moves whole records, so the list is never decoded.
-MaybeError rebuildSorted(Store &store, const QByteArray &records)
+// True when the user has stopped the rebuild.
+bool stopped(const CancelQuestion &cancelled)
 {
+    return cancelled && cancelled();
+}
+
+// A rebuild only moves whole records, so the list is never decoded.
+MaybeError rebuildSorted(Store &store, const QByteArray &records, const CancelQuestion &cancelled)
+{
+    if (stopped(cancelled))
+        return StoreError::cancelled(kSaveAction, store.listPath());
     std::vector<iovec> sorted = piecesInOrder(
         records, sortedOrder(std::span<const uchar>(reinterpret_cast<const uchar *>(records.constData()),
                                                     static_cast<std::size_t>(records.size())),
@@ -171,10 +179,16 @@ MaybeError rebuildSorted(Store &store, const QByteArray &records)
     // so the new list survives a power cut once the rebuild has succeeded.
     AtomicFileWriter data(store.listPath());
     MaybeError error = data.open();
+    if (!error && stopped(cancelled))
+        error = StoreError::cancelled(kSaveAction, store.listPath());
     if (!error)
         error = writeScratch(scratch, store.scratchPath(), sorted, records.size());
     if (!error)
         error = data.write(sorted);
+    // The last moment the list can stay as it was: the writer, going without its commit,
+    // removes the new file it wrote.
+    if (!error && stopped(cancelled))
+        error = StoreError::cancelled(kSaveAction, store.listPath());
     if (!error)
         error = data.commit();
     // A folder that refuses to sync after the rename (some file systems cannot) leaves the
@@ -200,21 +214,23 @@ std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field)
                                     : orderByKey<FixedText<50>::Width>(records, kRecordSize - FixedText<50>::Width);
 }
 
-MaybeError sortList(Store &store, const std::optional<RecordEdit> &edit)
+MaybeError sortList(Store &store, const std::optional<RecordEdit> &edit, const CancelQuestion &cancelled)
 {
     QByteArray list;
     if (MaybeError error = store.readCounted(list))
         return error;
     applyEdit(list, edit);
-    return rebuildSorted(store, list);
+    return rebuildSorted(store, list, cancelled);
 }
 
-MaybeError addRecord(Store &store, const VerseRecord &record, const std::optional<RecordEdit> &edit)
+MaybeError addRecord(Store &store, const VerseRecord &record, const std::optional<RecordEdit> &edit,
+                     const CancelQuestion &cancelled)
 {
-    return addRecords(store, std::span<const VerseRecord>(&record, 1), edit);
+    return addRecords(store, std::span<const VerseRecord>(&record, 1), edit, cancelled);
 }
 
-MaybeError addRecords(Store &store, std::span<const VerseRecord> records, const std::optional<RecordEdit> &edit)
+MaybeError addRecords(Store &store, std::span<const VerseRecord> records, const std::optional<RecordEdit> &edit,
+                      const CancelQuestion &cancelled)
 {
     QByteArray list;
     if (MaybeError error = store.readCounted(list, static_cast<qint32>(records.size())))
@@ -224,10 +240,10 @@ MaybeError addRecords(Store &store, std::span<const VerseRecord> records, const 
     list.resize(list.size() + static_cast<qsizetype>(records.size()) * static_cast<qsizetype>(kRecordSize));
     for (const VerseRecord &record : records)
         encodeInto(list, index++, record);
-    return rebuildSorted(store, list);
+    return rebuildSorted(store, list, cancelled);
 }
 
-MaybeError deleteRecord(Store &store, qint32 recordNo)
+MaybeError deleteRecord(Store &store, qint32 recordNo, const CancelQuestion &cancelled)
 {
     if (recordNo < 1 || recordNo > store.recordCount())
         return StoreError{QStringLiteral("delete a record of"), store.listPath(),
@@ -237,5 +253,5 @@ MaybeError deleteRecord(Store &store, qint32 recordNo)
         return error;
     list.remove(static_cast<qsizetype>(recordNo - 1) * static_cast<qsizetype>(kRecordSize),
                 static_cast<qsizetype>(kRecordSize));
-    return rebuildSorted(store, list);
+    return rebuildSorted(store, list, cancelled);
 }

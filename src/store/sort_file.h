@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,6 +29,11 @@
 // as it was and the error names the file and the system's reason.
 //
 // Nothing here shows anything; the window that acted reports the error.
+//
+// Each takes a question it asks between its steps, last just before the new list takes
+// the name: when it answers true, the rebuild stops there with StoreError::cancelled(),
+// its temporary files removed and the data file exactly as it was.
+using CancelQuestion = std::function<bool()>;
 
 // The fields' content as an edit of one record, stored by the same rebuild. An edit of a
 // record past recordCount() is dropped, as the rebuild keeps only the counted records.
@@ -46,13 +52,14 @@ struct RecordEdit {
 std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field);
 
 // Sorts the counted records by the store's sort order.
-MaybeError sortList(Store &store, const std::optional<RecordEdit> &edit = std::nullopt);
+MaybeError sortList(Store &store, const std::optional<RecordEdit> &edit = std::nullopt,
+                    const CancelQuestion &cancelled = {});
 // Appends `record` to the counted records and sorts them.
-MaybeError addRecord(Store &store, const VerseRecord &record,
-                     const std::optional<RecordEdit> &edit = std::nullopt);
+MaybeError addRecord(Store &store, const VerseRecord &record, const std::optional<RecordEdit> &edit = std::nullopt,
+                     const CancelQuestion &cancelled = {});
 // Appends `records` in their order to the counted records and sorts them, all in one
 // rebuild of the data file.
 MaybeError addRecords(Store &store, std::span<const VerseRecord> records,
-                      const std::optional<RecordEdit> &edit = std::nullopt);
+                      const std::optional<RecordEdit> &edit = std::nullopt, const CancelQuestion &cancelled = {});
 // Drops record `recordNo` (1 to recordCount()) and sorts the rest.
-MaybeError deleteRecord(Store &store, qint32 recordNo);
+MaybeError deleteRecord(Store &store, qint32 recordNo, const CancelQuestion &cancelled = {});

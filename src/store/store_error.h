@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -24,6 +25,13 @@ struct StoreError {
     QString message() const;
 
     static StoreError fromErrno(QString action, QString path, int errorNumber);
+    // Work the user stopped before it changed anything ends with this "error": nothing to
+    // report, nothing written.
+    static StoreError cancelled(QString action, QString path)
+    {
+        return StoreError{std::move(action), std::move(path), QStringLiteral("it was cancelled"), ECANCELED};
+    }
+    bool wasCancelled() const { return errorNumber == ECANCELED; }
 };
 
 // Either a value or the error that kept it from being made.

@@ -69,15 +69,21 @@ namespace {
 
 class RecordedProgress final : public WorkProgress {
 public:
-    explicit RecordedProgress(FakeHost::Work &work)
+    RecordedProgress(FakeHost::Work &work, std::optional<qint64> cancelAt)
         : m_work(work)
+        , m_cancelAt(cancelAt)
     {
     }
     void setTotal(qint64 total) override { m_work.total = total; }
     void setDone(qint64 done) override { m_work.done.append(done); }
+    bool cancelled() const override
+    {
+        return m_cancelAt && (m_work.done.isEmpty() ? 0 : m_work.done.last()) >= *m_cancelAt;
+    }
 
 private:
     FakeHost::Work &m_work;
+    std::optional<qint64> m_cancelAt;
 };
 
 } // namespace
@@ -97,7 +103,7 @@ bool FakeHost::runLongWork(const QString &label, const std::function<void(WorkPr
         duringWork = nullptr;
         during();
     }
-    RecordedProgress progress(longWork.last());
+    RecordedProgress progress(longWork.last(), cancelAt);
     work(progress);
     m_workRunning = false;
     return true;

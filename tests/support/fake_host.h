@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 // A host for tests: a temporary program folder, a fixed clock, scripted random numbers
 // and message-box answers, and a record of every message, sound, busy pointer and print job.
@@ -73,6 +74,9 @@ public:
     int refusedWork = 0;
     // Runs as long work begins, standing in for what the user does while it runs.
     std::function<void()> duringWork;
+    // The user presses Cancel once the work has reported this many steps done; 0 presses
+    // it as the work begins. Unset, nobody cancels.
+    std::optional<qint64> cancelAt;
 
     // Print jobs, in the order they were opened.
     QList<std::shared_ptr<PrintRecording>> printJobs;
