@@ -46,6 +46,9 @@ struct BenchCase {
     std::vector<ScaleBar> scaleBars;
     // An extra figure for the row's last column, e.g. a speed-up or pages per second.
     std::function<std::string(const RowFigures &)> note;
+    // How often each benchmark of the case runs; 0 leaves it to the run's options. A case
+    // that takes most of a minute a run and measures no time runs once.
+    int repetitions = 0;
 
     static std::vector<qint32> standardSizes() { return {299, 5000, 32767, 100000}; }
 };

@@ -25,13 +25,12 @@ public:
     // Always the PDF file, as on a machine without a printer.
     std::unique_ptr<Printer> openPrinter(const QString &pdfPath) override;
     // Long work runs as the program runs it: on a thread of its own, the windows painted.
-    bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override
-    {
-        return m_longWork.run(label, work);
-    }
+    bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override;
     bool workRunning() const override { return m_longWork.running(); }
 
     QStringList messages;
+    // Told each step the work reports done, with the work's total, on the work's thread.
+    std::function<void(qint64 done, qint64 total)> onProgress;
 
 private:
     QString m_folder;

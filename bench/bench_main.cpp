@@ -79,9 +79,11 @@ int main(int argc, char *argv[])
             for (qint32 records : bench.sizes) {
                 auto add = [&](TableReporter::Side side, const Workload &work) {
                     const std::string name = reporter.registerName(index, side, records);
-                    benchmark::RegisterBenchmark(name.c_str(), [work, records](benchmark::State &state) {
-                        work(state, verseList(records));
-                    })->UseRealTime();
+                    benchmark::internal::Benchmark *benchmark = benchmark::RegisterBenchmark(
+                        name.c_str(), [work, records](benchmark::State &state) { work(state, verseList(records)); });
+                    benchmark->UseRealTime();
+                    if (bench.repetitions > 0)
+                        benchmark->Repetitions(bench.repetitions);
                 };
                 add(TableReporter::Side::Ours, bench.ours);
                 if (bench.reference)

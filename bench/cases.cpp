@@ -10,6 +10,7 @@ std::vector<BenchCase> benchCases()
         addRecordCase(),
         deleteRecordCase(),
         printListCase(),
+        printMemoryCase(),
         bibleOpenCase(),
         bibleFillCase(),
         bibleLoadCase(),

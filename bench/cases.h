@@ -13,6 +13,7 @@ BenchCase editorLoadCase();
 BenchCase addRecordCase();
 BenchCase deleteRecordCase();
 BenchCase printListCase();
+BenchCase printMemoryCase();
 // bench/case_bible.cpp
 BenchCase bibleOpenCase();
 BenchCase bibleFillCase();

@@ -40,6 +40,65 @@ QString printable(const QString &text)
 
 } // namespace
 
+// What the PDF writer writes to: the new file of an atomic replace of the PDF's name,
+// written as the document is made. Qt's writer ignores failed writes, so the first one is
+// kept, every later write skipped, and the failure told when the document is finished.
+class PdfFileDevice final : public QIODevice {
+public:
+    explicit PdfFileDevice(const QString &path)
+        : m_path(path)
+    {
+    }
+
+    // Makes the new file beside the PDF's name; the name itself is not touched yet.
+    MaybeError begin()
+    {
+        m_file = std::make_unique<AtomicFileWriter>(m_path, AtomicFileWriter::Links::ReplaceLink);
+        m_written = 0;
+        if (MaybeError error = m_file->open()) {
+            m_file.reset();
+            return error;
+        }
+        QIODevice::open(QIODevice::WriteOnly);
+        return std::nullopt;
+    }
+    // Puts the complete document under the PDF's name.
+    MaybeError commit(const StoreError &empty)
+    {
+        if (!m_file || m_written == 0) {
+            discard();
+            return empty;
+        }
+        MaybeError error = m_file->commit();
+        discard();
+        return error;
+    }
+    // Removes the new file; the name keeps what it held.
+    void discard()
+    {
+        m_file.reset();
+        if (isOpen())
+            close();
+    }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        if (!m_file || m_file->write(data, length))
+            return -1;
+        m_written += length;
+        return length;
+    }
+
+private:
+    QString m_path;
+    std::unique_ptr<AtomicFileWriter> m_file;
+    qint64 m_written = 0;
+};
+
 QtPageSurface::QtPageSurface(std::unique_ptr<QPrinter> printer, const QString &pdfPath)
     : m_printer(std::move(printer))
     , m_pdfPath(pdfPath)
@@ -49,8 +108,8 @@ QtPageSurface::QtPageSurface(std::unique_ptr<QPrinter> printer, const QString &p
         m_printer->setCreator(QStringLiteral("Morningquill"));
         m_printer->setFullPage(false);
     } else {
-        m_pdfBytes.open(QIODevice::WriteOnly);
-        m_pdf = std::make_unique<QPdfWriter>(&m_pdfBytes);
+        m_pdfFile = std::make_unique<PdfFileDevice>(m_pdfPath);
+        m_pdf = std::make_unique<QPdfWriter>(m_pdfFile.get());
         m_pdf->setTitle(QStringLiteral("Favorite Morningquill"));
         m_pdf->setCreator(QStringLiteral("Morningquill"));
         m_pdf->setResolution(kPdfResolution);
@@ -182,6 +241,8 @@ MaybeError QtPageSurface::startPage()
                                  W_OK | X_OK, AT_EACCESS)
                      != 0)
                 return StoreError::fromErrno(QStringLiteral("write"), m_pdfPath, errno);
+            if (MaybeError error = m_pdfFile->begin())
+                return error;
         }
         if (!m_painter.begin(device()))
             return failure(QStringLiteral("could not start the document"));
@@ -221,9 +282,7 @@ MaybeError QtPageSurface::finish()
         return failure(QStringLiteral("could not finish the document"));
     if (!m_pdf)
         return std::nullopt;
-    if (m_pdfBytes.data().isEmpty())
-        return failure(QStringLiteral("left the file empty"));
-    return replaceFile(m_pdfPath, m_pdfBytes.data(), AtomicFileWriter::Links::ReplaceLink);
+    return m_pdfFile->commit(failure(QStringLiteral("left the file empty")));
 }
 
 void QtPageSurface::abort()
@@ -233,6 +292,7 @@ void QtPageSurface::abort()
             m_printer->abort();
         m_painter.end();
     }
-    // A PDF reaches its file only when finished, so an abandoned one leaves nothing there.
-    m_pdfBytes.buffer().clear();
+    // A PDF reaches its name only when finished, so an abandoned one leaves nothing there.
+    if (m_pdfFile)
+        m_pdfFile->discard();
 }

@@ -2,7 +2,6 @@
 
 #include "printer.h"
 
-#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -13,14 +12,17 @@
 #include <optional>
 
 class QPrinterInfo;
+class PdfFileDevice;
 
 // The real page surface: QPainter on a QPrinter of the system's print service, or on a
 // PDF writer. Twips are turned into the device's pixels at its own resolution, and text
 // is measured against the device, so lines break where they print.
 //
-// The PDF is made in memory and written to its file only when it is complete, in one
-// atomic replace: Qt's PDF writer does not check its own writes, so a full disk would
-// otherwise leave a cut-off file reported as printed, and an earlier PDF destroyed.
+// The PDF is written as its pages are made into a new file beside "Pellan.pdf", which
+// takes the name only when the document is complete, in one atomic replace: Qt's PDF
+// writer does not check its own writes, so a full disk would otherwise leave a cut-off
+// file reported as printed, and an earlier PDF destroyed. Nothing of the document stays
+// in memory, however long the list; an abandoned document removes its new file.
 class QtPageSurface final : public PageSurface {
 public:
     static std::unique_ptr<QtPageSurface> toPrinter(const QPrinterInfo &printer);
@@ -52,7 +54,7 @@ private:
 
     // Exactly one of the two is set.
     std::unique_ptr<QPrinter> m_printer;
-    QBuffer m_pdfBytes;
+    std::unique_ptr<PdfFileDevice> m_pdfFile;
     std::unique_ptr<QPdfWriter> m_pdf;
     QString m_pdfPath;
     QPainter m_painter;
