@@ -4,12 +4,16 @@
 
 #include "store/atomic_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPen>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
+
+#include <cups/cups.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,43 +44,73 @@ QString printable(const QString &text)
 
 } // namespace
 
-// What the PDF writer writes to: the new file of an atomic replace of the PDF's name,
-// written as the document is made. Qt's writer ignores failed writes, so the first one is
-// kept, every later write skipped, and the failure told when the document is finished.
-class PdfFileDevice final : public QIODevice {
+// What the PDF writer writes to, as the document is made: for a PDF file the new file of
+// an atomic replace of its name, for a printer a private file in the temporary folder
+// that goes to the print service once it is complete. Qt's writer ignores failed writes,
+// so the first one is kept, every later write skipped, and the failure told at the end.
+class DocumentFile final : public QIODevice {
 public:
-    explicit PdfFileDevice(const QString &path)
+    // A PDF file at `path`, or the printer's document when `path` is empty.
+    explicit DocumentFile(const QString &path)
         : m_path(path)
     {
     }
 
-    // Makes the new file beside the PDF's name; the name itself is not touched yet.
+    // Makes the new file; the PDF's name is not touched yet.
     MaybeError begin()
     {
-        m_file = std::make_unique<AtomicFileWriter>(m_path, AtomicFileWriter::Links::ReplaceLink);
-        m_written = 0;
-        if (MaybeError error = m_file->open()) {
-            m_file.reset();
-            return error;
+        discard();
+        if (m_path.isEmpty()) {
+            m_spool = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("morningquill-print-XXXXXX.pdf")));
+            if (!m_spool->open()) {
+                MaybeError error = StoreError{QStringLiteral("print"), QString(),
+                                              QStringLiteral("a temporary file could not be made: %1")
+                                                  .arg(m_spool->errorString())};
+                m_spool.reset();
+                return error;
+            }
+        } else {
+            m_replace = std::make_unique<AtomicFileWriter>(m_path, AtomicFileWriter::Links::ReplaceLink);
+            if (MaybeError error = m_replace->open()) {
+                m_replace.reset();
+                return error;
+            }
         }
         QIODevice::open(QIODevice::WriteOnly);
         return std::nullopt;
     }
-    // Puts the complete document under the PDF's name.
-    MaybeError commit(const StoreError &empty)
+    // The first failed write, or `empty` when nothing was written.
+    MaybeError written(const StoreError &empty) const
     {
-        if (!m_file || m_written == 0) {
-            discard();
+        if (m_error)
+            return m_error;
+        if (m_written == 0)
             return empty;
-        }
-        MaybeError error = m_file->commit();
+        return std::nullopt;
+    }
+    // Puts the complete PDF under its name.
+    MaybeError commit()
+    {
+        MaybeError error = m_replace ? m_replace->commit() : MaybeError();
         discard();
         return error;
     }
-    // Removes the new file; the name keeps what it held.
+    // The printer's complete document, flushed to its file, for the print service.
+    Expected<QString> spooled()
+    {
+        if (!m_spool || !m_spool->flush())
+            return StoreError{QStringLiteral("print"), QString(),
+                              QStringLiteral("the document could not be written: %1")
+                                  .arg(m_spool ? m_spool->errorString() : QString())};
+        return m_spool->fileName();
+    }
+    // Removes the new file; the PDF's name keeps what it held and no printer gets anything.
     void discard()
     {
-        m_file.reset();
+        m_replace.reset();
+        m_spool.reset();
+        m_written = 0;
+        m_error.reset();
         if (isOpen())
             close();
     }
@@ -87,7 +121,15 @@ protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 length) override
     {
-        if (!m_file || m_file->write(data, length))
+        if (m_error)
+            return -1;
+        if (m_replace)
+            m_error = m_replace->write(data, length);
+        else if (!m_spool || m_spool->write(data, length) != length)
+            m_error = StoreError{QStringLiteral("print"), QString(),
+                                 QStringLiteral("the document could not be written: %1")
+                                     .arg(m_spool ? m_spool->errorString() : QString())};
+        if (m_error)
             return -1;
         m_written += length;
         return length;
@@ -95,23 +137,29 @@ protected:
 
 private:
     QString m_path;
-    std::unique_ptr<AtomicFileWriter> m_file;
+    std::unique_ptr<AtomicFileWriter> m_replace;
+    std::unique_ptr<QTemporaryFile> m_spool;
     qint64 m_written = 0;
+    MaybeError m_error;
 };
 
 QtPageSurface::QtPageSurface(std::unique_ptr<QPrinter> printer, const QString &pdfPath)
     : m_printer(std::move(printer))
     , m_pdfPath(pdfPath)
 {
+    // Both a printer and a PDF file get the document from Qt's PDF writer. A printer's
+    // page layout and resolution come from the printer, and the document goes to it only
+    // once it is complete; Qt's own printer job would send whatever was laid out even
+    // when the job is abandoned, as it cannot be aborted half way.
+    m_document = std::make_unique<DocumentFile>(m_printer ? QString() : m_pdfPath);
+    m_pdf = std::make_unique<QPdfWriter>(m_document.get());
+    m_pdf->setTitle(QStringLiteral("Favorite Morningquill"));
+    m_pdf->setCreator(QStringLiteral("Morningquill"));
     if (m_printer) {
-        m_printer->setDocName(QStringLiteral("Favorite Morningquill"));
-        m_printer->setCreator(QStringLiteral("Morningquill"));
         m_printer->setFullPage(false);
+        m_pdf->setResolution(m_printer->resolution());
+        m_pdf->setPageLayout(m_printer->pageLayout());
     } else {
-        m_pdfFile = std::make_unique<PdfFileDevice>(m_pdfPath);
-        m_pdf = std::make_unique<QPdfWriter>(m_pdfFile.get());
-        m_pdf->setTitle(QStringLiteral("Favorite Morningquill"));
-        m_pdf->setCreator(QStringLiteral("Morningquill"));
         m_pdf->setResolution(kPdfResolution);
         m_pdf->setPageMargins(kPdfMargins, QPageLayout::Point);
     }
@@ -120,14 +168,12 @@ QtPageSurface::QtPageSurface(std::unique_ptr<QPrinter> printer, const QString &p
 
 QPagedPaintDevice *QtPageSurface::device() const
 {
-    if (m_pdf)
-        return m_pdf.get();
-    return m_printer.get();
+    return m_pdf.get();
 }
 
 double QtPageSurface::resolution() const
 {
-    return m_pdf ? m_pdf->resolution() : m_printer->resolution();
+    return m_pdf->resolution();
 }
 
 QtPageSurface::~QtPageSurface()
@@ -152,9 +198,14 @@ void QtPageSurface::setPaperSize(int code)
     // The list only ever asks for Letter; other codes leave the device's own paper.
     if (code != 1)
         return;
-    device()->setPageSize(QPageSize(QPageSize::Letter));
-    if (m_pdf)
+    if (m_printer) {
+        // The printer knows how much of the paper it cannot reach.
+        m_printer->setPageSize(QPageSize(QPageSize::Letter));
+        m_pdf->setPageLayout(m_printer->pageLayout());
+    } else {
+        m_pdf->setPageSize(QPageSize(QPageSize::Letter));
         m_pdf->setPageMargins(kPdfMargins, QPageLayout::Point);
+    }
 }
 
 void QtPageSurface::setFont(const QString &name, double points)
@@ -216,7 +267,7 @@ double QtPageSurface::columnWidth() const
 StoreError QtPageSurface::failure(const QString &reason) const
 {
     // A printer has no file to name, so its error carries no path.
-    if (m_pdf)
+    if (!m_printer)
         return StoreError{QStringLiteral("write"), m_pdfPath, QStringLiteral("the PDF writer ") + reason};
     return StoreError{QStringLiteral("print"), QString(),
                       QStringLiteral("the printer \u201C%1\u201D %2").arg(m_printer->printerName(), reason)};
@@ -225,7 +276,7 @@ StoreError QtPageSurface::failure(const QString &reason) const
 MaybeError QtPageSurface::startPage()
 {
     if (!m_painter.isActive()) {
-        if (m_pdf) {
+        if (!m_printer) {
             // The file is written only at the end; a name that cannot take it is told
             // now, with the system's reason, before any page is laid out. An earlier PDF
             // under the name stays as it is until the new one is complete. A link under
@@ -241,9 +292,9 @@ MaybeError QtPageSurface::startPage()
                                  W_OK | X_OK, AT_EACCESS)
                      != 0)
                 return StoreError::fromErrno(QStringLiteral("write"), m_pdfPath, errno);
-            if (MaybeError error = m_pdfFile->begin())
-                return error;
         }
+        if (MaybeError error = m_document->begin())
+            return error;
         if (!m_painter.begin(device()))
             return failure(QStringLiteral("could not start the document"));
         m_painter.setFont(m_font);
@@ -252,8 +303,7 @@ MaybeError QtPageSurface::startPage()
     }
     // A printer cannot reach the paper's edge; the PDF stands in for one and clips the
     // same way, so a rule drawn to the paper's width stops at the printable area's edge.
-    const QSizeF printable = m_pdf ? QSizeF(m_pdf->pageLayout().paintRectPixels(m_pdf->resolution()).size())
-                                   : m_printer->pageRect(QPrinter::DevicePixel).size();
+    const QSizeF printable(m_pdf->pageLayout().paintRectPixels(m_pdf->resolution()).size());
     m_painter.setClipRect(QRectF(QPointF(0, 0), printable));
     return std::nullopt;
 }
@@ -277,22 +327,43 @@ void QtPageSurface::drawLine(double x1, double y1, double x2, double y2, int wid
 
 MaybeError QtPageSurface::finish()
 {
-    const bool ended = m_painter.end();
-    if (!ended || (m_printer && m_printer->printerState() == QPrinter::Error))
+    if (!m_painter.end()) {
+        m_document->discard();
         return failure(QStringLiteral("could not finish the document"));
-    if (!m_pdf)
-        return std::nullopt;
-    return m_pdfFile->commit(failure(QStringLiteral("left the file empty")));
+    }
+    if (MaybeError error = m_document->written(failure(QStringLiteral("left the file empty")))) {
+        m_document->discard();
+        return error;
+    }
+    if (!m_printer)
+        return m_document->commit();
+    const Expected<QString> spooled = m_document->spooled();
+    MaybeError error = spooled ? sendToPrinter(*spooled) : MaybeError(spooled.error());
+    m_document->discard();
+    return error;
+}
+
+MaybeError QtPageSurface::sendToPrinter(const QString &document)
+{
+    // The print service knows the queue by its name alone, without the instance under
+    // which a user may keep options of their own.
+    const QByteArray queue = m_printer->printerName().section(u'/', 0, 0).toLocal8Bit();
+    const QByteArray media = m_printer->pageLayout().pageSize().key().toUtf8();
+    cups_option_t *options = nullptr;
+    const int optionCount = cupsAddOption("media", media.constData(), 0, &options);
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.constData(), QFile::encodeName(document).constData(),
+                                   "Favorite Morningquill", optionCount, options);
+    cupsFreeOptions(optionCount, options);
+    if (job == 0)
+        return failure(QStringLiteral("did not take the document (%1)").arg(QString::fromUtf8(cupsLastErrorString())));
+    return std::nullopt;
 }
 
 void QtPageSurface::abort()
 {
-    if (m_painter.isActive()) {
-        if (m_printer)
-            m_printer->abort();
+    if (m_painter.isActive())
         m_painter.end();
-    }
-    // A PDF reaches its name only when finished, so an abandoned one leaves nothing there.
-    if (m_pdfFile)
-        m_pdfFile->discard();
+    // The document reaches its file's name or the printer only when finished, so an
+    // abandoned one leaves nothing anywhere.
+    m_document->discard();
 }

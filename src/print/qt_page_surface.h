@@ -12,17 +12,19 @@
 #include <optional>
 
 class QPrinterInfo;
-class PdfFileDevice;
+class DocumentFile;
 
-// The real page surface: QPainter on a QPrinter of the system's print service, or on a
-// PDF writer. Twips are turned into the device's pixels at its own resolution, and text
-// is measured against the device, so lines break where they print.
+// The real page surface: QPainter on Qt's PDF writer, for a printer of the system's print
+// service or for a PDF file. Twips are turned into the device's pixels at its own
+// resolution, and text is measured against the device, so lines break where they print.
 //
-// The PDF is written as its pages are made into a new file beside "Pellan.pdf", which
-// takes the name only when the document is complete, in one atomic replace: Qt's PDF
-// writer does not check its own writes, so a full disk would otherwise leave a cut-off
-// file reported as printed, and an earlier PDF destroyed. Nothing of the document stays
-// in memory, however long the list; an abandoned document removes its new file.
+// The document is written as its pages are made, so nothing of it stays in memory however
+// long the list, and it goes anywhere only once it is complete. A PDF file is made beside
+// "Pellan.pdf" and takes the name in one atomic replace: Qt's PDF writer does not check
+// its own writes, so a full disk would otherwise leave a cut-off file reported as
+// printed, and an earlier PDF destroyed. A printer's document is made in the temporary
+// folder and handed to its queue at the end. An abandoned document removes its file, and
+// no printer gets a page of it.
 class QtPageSurface final : public PageSurface {
 public:
     static std::unique_ptr<QtPageSurface> toPrinter(const QPrinterInfo &printer);
@@ -51,10 +53,12 @@ private:
     double toPixels(double twips) const;
     double toTwips(double pixels) const;
     StoreError failure(const QString &reason) const;
+    // Hands the complete document to the printer's queue of the print service.
+    MaybeError sendToPrinter(const QString &document);
 
-    // Exactly one of the two is set.
+    // Set for a printer; it gives the page layout, the resolution and the queue's name.
     std::unique_ptr<QPrinter> m_printer;
-    std::unique_ptr<PdfFileDevice> m_pdfFile;
+    std::unique_ptr<DocumentFile> m_document;
     std::unique_ptr<QPdfWriter> m_pdf;
     QString m_pdfPath;
     QPainter m_painter;
