@@ -86,6 +86,14 @@ public:
         return QString();
     }
 
+    // Lets the queue refuse new jobs, or take them again.
+    void acceptJobs(bool accept) const
+    {
+        run(QStandardPaths::findExecutable(accept ? QStringLiteral("cupsaccept") : QStringLiteral("cupsreject"),
+                                           {QStringLiteral("/usr/sbin")}),
+            {QStringLiteral("Desk")});
+    }
+
     // Every job the queue was ever given, finished or not.
     int jobs() const
     {
@@ -229,6 +237,28 @@ private slots:
         const QByteArray document = documents.last();
         QVERIFY2(document.startsWith("%PDF-") && document.trimmed().endsWith("%%EOF"), document.left(16).constData());
         QCOMPARE(document.count("/Type /Page\n") + document.count("/Type /Page\r"), 2);
+    }
+
+    // A queue that refuses the job is reported with the printer's name and the service's
+    // reason, and the list is not said to be printed.
+    void refusedJobIsReported()
+    {
+        useRecords(3);
+        const int before = m_cups->jobs();
+        m_cups->acceptJobs(false);
+        QtHost host(nullptr, QStringLiteral(MODULE_FOLDER));
+        std::unique_ptr<Printer> printer = host.openPrinter(m_store->pdfPath());
+        QVERIFY(printer);
+
+        const MaybeError error = printVerseListOn(*printer, *m_store);
+        printer.reset();
+        m_cups->acceptJobs(true);
+
+        QVERIFY(error);
+        QVERIFY(!error->wasCancelled());
+        QVERIFY2(error->reason.startsWith(QStringLiteral("the printer \u201CDesk\u201D did not take the document (")),
+                 qPrintable(error->reason));
+        QCOMPARE(m_cups->jobs(), before);
     }
 };
 

@@ -277,7 +277,7 @@ MaybeError QtPageSurface::startPage()
 {
     if (!m_painter.isActive()) {
         if (!m_printer) {
-            // The file is written only at the end; a name that cannot take it is told
+            // The file takes its name only at the end; a name that cannot take it is told
             // now, with the system's reason, before any page is laid out. An earlier PDF
             // under the name stays as it is until the new one is complete. A link under
             // the name is replaced by the new file, never followed, so only the folder
