@@ -2,6 +2,7 @@
 
 #include "host/host.h"
 #include "host/long_work.h"
+#include "host/wall_clock_watch.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ public:
 
     MessageAnswer messageBox(const QString &prompt, MessageButtons buttons, const QString &title) override;
     QDateTime now() override;
+    WallClockEvents &wallClockEvents() override { return m_clockEvents; }
     void seedRandomFromClock() override {}
     float randomFraction() override { return 0.5f; }
     void playSound(const QString &) override {}
@@ -35,4 +37,5 @@ public:
 private:
     QString m_folder;
     LongWork m_longWork;
+    WallClockEvents m_clockEvents;
 };

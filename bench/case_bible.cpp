@@ -38,6 +38,7 @@ public:
         return m_host.messageBox(prompt, buttons, title);
     }
     QDateTime now() override { return m_host.now(); }
+    WallClockEvents &wallClockEvents() override { return m_host.wallClockEvents(); }
     void seedRandomFromClock() override {}
     float randomFraction() override { return m_host.randomFraction(); }
     void playSound(const QString &) override {}

@@ -1,13 +1,19 @@
+#include "host/wall_clock_watch.h"
 #include "mainwin/calendar.h"
 #include "support/app_fixture.h"
 #include "support/permissions.h"
 #include "support/record_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <cstdio>
 
 
 namespace {
@@ -181,6 +187,54 @@ private slots:
         QCOMPARE(clock->text(), shown);
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), wakesIn);
+    }
+
+    // A clock set or a new time zone shows at once, not at the next minute.
+    void clockFollowsAJumpAtOnce_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::newRow("main window") << int(FormId::Calendar);
+        QTest::newRow("editor") << int(FormId::Editor);
+    }
+    void clockFollowsAJumpAtOnce()
+    {
+        QFETCH(int, window);
+        const FormId id = FormId(window);
+        m_app->host.clock = QDateTime(QDate(2026, 3, 5), QTime(9, 7, 20));
+        m_app->forms.show(FormId::Calendar);
+        if (id == FormId::Editor)
+            m_app->child<QPushButton>(FormId::Calendar, "GotoEdit")->click();
+        QLabel *clock = m_app->child<QLabel>(id, id == FormId::Calendar ? "time" : "Label2");
+        QTimer *timer = m_app->child<QTimer>(id, "Timer1");
+        QVERIFY(clock && timer);
+
+        m_app->host.clock = QDateTime(QDate(2026, 3, 5), QTime(14, 30, 45));
+        emit m_app->host.clockEvents.changed();
+
+        QCOMPARE(clock->text(), QStringLiteral("2:30 PM"));
+        QCOMPARE(timer->interval(), 15000);
+    }
+
+    // The system's watch hears of a new time zone through the file that names it, which is
+    // replaced, not written, each time the user picks a zone.
+    void zoneFileReplacedIsAClockChange()
+    {
+        QTemporaryDir folder;
+        const QString zone = folder.filePath(QStringLiteral("localtime"));
+        const auto replaceZone = [&](const QByteArray &content) {
+            QFile file(zone + QStringLiteral(".new"));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+            file.close();
+            QVERIFY(::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(zone).constData()) == 0);
+        };
+        replaceZone("first zone");
+        SystemClockWatch watch(zone);
+        QSignalSpy changes(&watch, &WallClockEvents::changed);
+
+        replaceZone("second zone");
+        QTRY_COMPARE(changes.count(), 1);
+        replaceZone("third zone");
+        QTRY_COMPARE(changes.count(), 2);
     }
 
     void nextVerse_data()

@@ -10,6 +10,7 @@
 
 class BibleLibrary;
 class Printer;
+class WallClockEvents;
 class QWidget;
 
 // How far long work has come, reported by the work itself from the thread it runs on.
@@ -43,6 +44,8 @@ public:
                                      const QString &title = QString()) = 0;
 
     virtual QDateTime now() = 0;
+    // Fires when now() jumps: the system clock was set or the time zone changed.
+    virtual WallClockEvents &wallClockEvents() = 0;
     // Seeds the random numbers from the clock.
     virtual void seedRandomFromClock() = 0;
     // A random number r with 0 <= r < 1, single precision as the list's picks expect.

@@ -2,6 +2,7 @@
 
 #include "print/printer.h"
 #include "print/print_module.h"
+#include "wall_clock_watch.h"
 #include "wave_file.h"
 #include "wave_player.h"
 
@@ -37,6 +38,13 @@ MessageAnswer QtHost::messageBox(const QString &prompt, MessageButtons buttons, 
 QDateTime QtHost::now()
 {
     return QDateTime::currentDateTime();
+}
+
+WallClockEvents &QtHost::wallClockEvents()
+{
+    if (!m_clockWatch)
+        m_clockWatch = std::make_unique<SystemClockWatch>();
+    return *m_clockWatch;
 }
 
 void QtHost::seedRandomFromClock()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class PageSurface;
+class SystemClockWatch;
 class QObject;
 
 // The desktop services on Qt: QMessageBox, a QSoundEffect, the override cursor, the
@@ -23,6 +24,7 @@ public:
 
     MessageAnswer messageBox(const QString &prompt, MessageButtons buttons, const QString &title) override;
     QDateTime now() override;
+    WallClockEvents &wallClockEvents() override;
     void seedRandomFromClock() override;
     float randomFraction() override;
     void playSound(const QString &fileName) override;
@@ -43,6 +45,8 @@ private:
     LongWork m_longWork;
     BibleLibrary *m_bibles = nullptr;
     ClockRandom m_random;
+    // Made at the first window's clock, once the event loop can wait on it.
+    std::unique_ptr<SystemClockWatch> m_clockWatch;
     // Kept alive after playSound returns, because the sound plays on in the background.
     std::unique_ptr<QObject> m_sound;
     // The sound module's entry, resolved at the first sound; the module stays loaded.

@@ -3,6 +3,7 @@
 #include "clock_text.h"
 #include "controls.h"
 #include "host/host.h"
+#include "host/wall_clock_watch.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -24,6 +25,7 @@ MinuteClock::MinuteClock(Host &host, QLabel *label, QObject *window, const char 
     // A coarse timer may fire a little before the minute it waits for.
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &MinuteClock::start);
+    connect(&host.wallClockEvents(), &WallClockEvents::changed, this, &MinuteClock::start);
 }
 
 void MinuteClock::start()

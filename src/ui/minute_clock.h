@@ -9,8 +9,8 @@ class QTimer;
 // A label showing the time of day, "h:nn AM/PM", as the host's clock tells it. The label
 // changes once a minute, so the clock wakes once a minute instead of polling: at every
 // tick the wall clock is read afresh and a single-shot timer is armed to the start of its
-// next minute. A clock set forward or back, or a change of time zone, so shows from the
-// next tick on, within the minute, and the ticks keep to the new minutes.
+// next minute. A clock set forward or back, or a change of time zone, shows at once: the
+// host tells of it, and the clock then reads the time afresh and arms its timer again.
 class MinuteClock final : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/host.h"
+#include "host/wall_clock_watch.h"
 #include "recording_surface.h"
 
 #include <QList>
@@ -25,6 +26,7 @@ public:
 
     MessageAnswer messageBox(const QString &prompt, MessageButtons buttons, const QString &title) override;
     QDateTime now() override { return clock; }
+    WallClockEvents &wallClockEvents() override { return clockEvents; }
     void seedRandomFromClock() override { ++seedCalls; }
     float randomFraction() override;
     void playSound(const QString &fileName) override;
@@ -45,6 +47,8 @@ public:
 
     QTemporaryDir folder;
     QDateTime clock{QDate(2026, 3, 5), QTime(9, 7)};
+    // Emit its changed() to stand in for a clock set or a new time zone.
+    WallClockEvents clockEvents;
     // Numbers randomFraction() returns, in order; when they run out it returns 0.
     std::deque<float> randomNumbers;
     int seedCalls = 0;
