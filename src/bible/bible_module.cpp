@@ -50,3 +50,19 @@ std::optional<QString> ModuleBibleLibrary::verseText(const QString &bibleName, c
     BibleLibrary *loaded = library();
     return loaded ? loaded->verseText(bibleName, book, chapter, verse) : std::nullopt;
 }
+
+std::variant<BookmarkVerse, BookmarkMiss> ModuleBibleLibrary::bookmarkVerse(const BookmarkPlace &place,
+                                                                            const QString &fillBible, bool withText)
+{
+    BibleLibrary *loaded = library();
+    if (!loaded)
+        return BookmarkMiss::NoSuchVerse;
+    return loaded->bookmarkVerse(place, fillBible, withText);
+}
+
+std::optional<QString> ModuleBibleLibrary::bookmarkKey(const QString &fillBible, const QString &book, int chapter,
+                                                       int verse)
+{
+    BibleLibrary *loaded = library();
+    return loaded ? loaded->bookmarkKey(fillBible, book, chapter, verse) : std::nullopt;
+}

@@ -28,6 +28,10 @@ public:
     QList<BibleInfo> bibles() override;
     std::optional<QString> verseText(const QString &bibleName, const QString &book, int chapter,
                                      int verse) override;
+    std::variant<BookmarkVerse, BookmarkMiss> bookmarkVerse(const BookmarkPlace &place, const QString &fillBible,
+                                                            bool withText) override;
+    std::optional<QString> bookmarkKey(const QString &fillBible, const QString &book, int chapter,
+                                       int verse) override;
 
 private:
     BibleLibrary *library();

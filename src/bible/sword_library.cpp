@@ -6,13 +6,16 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <vector>
 
+#include <listkey.h>
 #include <markupfiltmgr.h>
 #include <swbuf.h>
 #include <swlog.h>
 #include <swmgr.h>
 #include <swmodule.h>
 #include <versekey.h>
+#include <versificationmgr.h>
 
 struct SwordLibrary::Loaded {
     std::unique_ptr<sword::SWMgr> manager;
@@ -69,6 +72,89 @@ QString wordsMarked(const char *raw)
     return entry;
 }
 
+bool isBible(sword::SWModule &module)
+{
+    return std::strcmp(module.getType(), sword::SWMgr::MODTYPE_BIBLES) == 0;
+}
+
+// A key that numbers verses as `bible` does, or as the library does by default (the King
+// James versification) without one. Bookmark keys are English whatever the desktop's
+// language, so the key reads and writes English book names.
+std::unique_ptr<sword::VerseKey> numberingOf(sword::SWModule *bible)
+{
+    std::unique_ptr<sword::VerseKey> key;
+    if (bible) {
+        std::unique_ptr<sword::SWKey> made(bible->createKey());
+        if (auto *verseKey = dynamic_cast<sword::VerseKey *>(made.get())) {
+            made.release();
+            key.reset(verseKey);
+        }
+    }
+    if (!key)
+        key = std::make_unique<sword::VerseKey>();
+    key->setLocale("en_US");
+    key->setAutoNormalize(false);
+    return key;
+}
+
+// A verse of a chapter, as opposed to a heading (verse 0, chapter 0) or a number past the
+// end of its chapter or book.
+bool namesAVerse(const sword::VerseKey &key)
+{
+    return key.getTestament() > 0 && key.getBook() > 0 && key.getChapter() >= 1 && key.getVerse() >= 1
+        && key.getChapter() <= key.getChapterMax() && key.getVerse() <= key.getVerseMax();
+}
+
+// The book as the list writes it: readers' numerals ("1 John" for the library's "I John"),
+// and "Revelation" for "Revelation of John". A name longer than the list's book field
+// ("Wisdom of Solomon") becomes the library's own abbreviation, which reads back.
+QString listBookName(const sword::VerseKey &key)
+{
+    QString name = text(key.getBookName());
+    static const QRegularExpression numeral(QStringLiteral("^(I{1,3}) "));
+    if (const QRegularExpressionMatch match = numeral.match(name); match.hasMatch())
+        name.replace(0, match.capturedLength(1), QString::number(match.capturedLength(1)));
+    if (name == u"Revelation of John")
+        name = QStringLiteral("Revelation");
+    if (name.size() > 15)
+        name = text(key.getBookAbbrev());
+    return name;
+}
+
+// The verse's text as a reader would copy it; nothing when the module has none there or
+// the list cannot store it.
+std::optional<QString> renderedVerse(sword::SWModule &module, const sword::VerseKey &key)
+{
+    module.setKey(key);
+    if (module.popError())
+        return std::nullopt;
+    const QByteArray entry = wordsMarked(module.getRawEntry()).toUtf8();
+    const sword::SWBuf rendered = module.renderText(entry.constData());
+    return readerText(QString::fromUtf8(rendered.c_str()));
+}
+
+// The verses a reference names, in the numbering of `numbering`; empty when it names none,
+// or when one of them is no verse of that numbering ("John 3:99").
+std::vector<sword::VerseKey> versesOf(const QString &reference, sword::VerseKey &numbering)
+{
+    std::vector<sword::VerseKey> verses;
+    // Without a letter the parser would read the book as a number of the current one.
+    if (!reference.contains(QRegularExpression(QStringLiteral("\\p{L}"))))
+        return verses;
+    const QByteArray utf8 = reference.simplified().toUtf8();
+    sword::ListKey list = numbering.parseVerseList(utf8.constData(), numbering.getText(), true);
+    if (list.popError() || list.getCount() == 0)
+        return verses;
+    for (list.setPosition(sword::TOP); !list.popError(); list.increment()) {
+        sword::VerseKey verse(numbering);
+        verse.setText(list.getText());
+        if (verse.popError() || !namesAVerse(verse))
+            return {};
+        verses.push_back(verse);
+    }
+    return verses;
+}
+
 } // namespace
 
 SwordLibrary::SwordLibrary(std::optional<QString> modulePath)
@@ -112,10 +198,103 @@ std::optional<QString> SwordLibrary::verseText(const QString &bibleName, const Q
     if (verseKey->popError() || verseKey->getChapter() != chapter || verseKey->getVerse() != verse
         || chapter > verseKey->getChapterMax() || verse > verseKey->getVerseMax())
         return std::nullopt;
-    module->setKey(*verseKey);
-    if (module->popError())
+    return renderedVerse(*module, *verseKey);
+}
+
+std::variant<BookmarkVerse, BookmarkMiss> SwordLibrary::bookmarkVerse(const BookmarkPlace &place,
+                                                                      const QString &fillBible, bool withText)
+{
+    sword::SWMgr &manager = *loaded().manager;
+    sword::SWModule *own = place.module.isEmpty() ? nullptr : manager.getModule(place.module.toUtf8().constData());
+    if (own && !isBible(*own))
+        return BookmarkMiss::NotABible;
+    sword::SWModule *fill = fillBible.isEmpty() ? nullptr : manager.getModule(fillBible.toUtf8().constData());
+    if (fill && !isBible(*fill))
+        fill = nullptr;
+
+    // The bookmark's verses in the numbering it was made in: its module's, or the named
+    // versification of its ordinals.
+    std::unique_ptr<sword::VerseKey> numbering = numberingOf(own ? own : fill);
+    std::vector<sword::VerseKey> verses;
+    if (!place.reference.isEmpty()) {
+        verses = versesOf(place.reference, *numbering);
+    } else {
+        const QByteArray name = place.versification.toUtf8();
+        if (!sword::VersificationMgr::getSystemVersificationMgr()->getVersificationSystem(name.constData()))
+            return BookmarkMiss::UnknownVersification;
+        numbering->setVersificationSystem(name.constData());
+        // A bookmark spans a passage, never more than a book's worth of verses; a longer
+        // run is a damaged one, refused rather than rendered verse by verse.
+        constexpr int kLongestRun = 2500;
+        const int last = std::max(place.firstOrdinal, place.lastOrdinal);
+        if (place.firstOrdinal < 0 || last - place.firstOrdinal > kLongestRun)
+            return BookmarkMiss::NoSuchVerse;
+        for (int ordinal = place.firstOrdinal; ordinal <= last; ++ordinal) {
+            sword::VerseKey verse(*numbering);
+            verse.setIndex(ordinal);
+            if (verse.popError() || verse.getIndex() != ordinal) {
+                verses.clear();
+                break;
+            }
+            // The headings of books and chapters a run passes over are no verses.
+            if (namesAVerse(verse))
+                verses.push_back(verse);
+        }
+    }
+    if (verses.empty())
+        return BookmarkMiss::NoSuchVerse;
+
+    // The list has no versification of its own: its verses are numbered as the Bible it
+    // fills from numbers them. The library maps between versifications where they differ
+    // (a psalm's title is its verse 1 in some); a heading it maps to is the verse after.
+    std::unique_ptr<sword::VerseKey> listNumbering = numberingOf(fill);
+    listNumbering->positionFrom(verses.front());
+    if (listNumbering->getVerse() == 0 && listNumbering->getChapter() >= 1)
+        listNumbering->setVerse(1);
+    if (!namesAVerse(*listNumbering))
+        return BookmarkMiss::NoSuchVerse;
+    BookmarkVerse found{listBookName(*listNumbering), listNumbering->getChapter(), listNumbering->getVerse(), {}};
+    if (!withText)
+        return found;
+
+    sword::SWModule *source = own ? own : fill;
+    if (!source)
+        return found;
+    std::unique_ptr<sword::VerseKey> sourceNumbering = numberingOf(source);
+    QStringList texts;
+    QString previous;
+    for (const sword::VerseKey &verse : verses) {
+        sourceNumbering->positionFrom(verse);
+        // Where two verses map onto one, it is rendered once.
+        const QString at = text(sourceNumbering->getOSISRef());
+        if (at == previous)
+            continue;
+        previous = at;
+        const std::optional<QString> rendered = renderedVerse(*source, *sourceNumbering);
+        if (!rendered) {
+            // A verse whose characters the list cannot hold leaves the whole text for the
+            // user to type, as the fill does.
+            if (!std::string_view(source->getRawEntry()).empty())
+                return found;
+            continue;
+        }
+        texts << *rendered;
+    }
+    found.text = texts.join(u' ');
+    return found;
+}
+
+std::optional<QString> SwordLibrary::bookmarkKey(const QString &fillBible, const QString &book, int chapter,
+                                                 int verse)
+{
+    const QString bookName = book.simplified();
+    if (chapter < 1 || verse < 1 || !bookName.contains(QRegularExpression(QStringLiteral("\\p{L}"))))
         return std::nullopt;
-    const QByteArray entry = wordsMarked(module->getRawEntry()).toUtf8();
-    const sword::SWBuf rendered = module->renderText(entry.constData());
-    return readerText(QString::fromUtf8(rendered.c_str()));
+    sword::SWModule *fill = fillBible.isEmpty() ? nullptr : loaded().manager->getModule(fillBible.toUtf8().constData());
+    std::unique_ptr<sword::VerseKey> key = numberingOf(fill && isBible(*fill) ? fill : nullptr);
+    const QString reference = QStringLiteral("%1 %2:%3").arg(bookName).arg(chapter).arg(verse);
+    key->setText(reference.toUtf8().constData());
+    if (key->popError() || key->getChapter() != chapter || key->getVerse() != verse || !namesAVerse(*key))
+        return std::nullopt;
+    return text(key->getText());
 }

@@ -1,5 +1,9 @@
 #include "command_line.h"
 
+#include "bible/bible_choice.h"
+#include "bible/bible_library.h"
+#include "bookmark_import.h"
+#include "bookmarks_xml.h"
 #include "csv_list.h"
 #include "program_main.h"
 #include "store/atomic_file.h"
@@ -31,9 +35,12 @@ QString usageText()
         "  --notify         show a random verse as a desktop notification and exit\n"
         "  --topic TOPIC    draw only from the verses whose topic is TOPIC, letter case\n"
         "                   ignored\n"
-        "  --export FILE    write the list to FILE as CSV; - writes to standard output\n"
-        "  --import FILE    add every row of the CSV file FILE to the list and sort it by\n"
-        "                   topic; - reads standard input\n"
+        "  --export FILE    write the list to FILE as CSV, or as the bookmarks of BibleTime\n"
+        "                   and Xiphos when FILE ends in .xml; - writes CSV to standard\n"
+        "                   output\n"
+        "  --import FILE    add every entry of FILE to the list and sort it by topic: a\n"
+        "                   CSV file, a bookmarks file of BibleTime or Xiphos, or an\n"
+        "                   AndBible backup (.abdb); - reads standard input\n"
         "  -h, --help       show this help and exit\n"
         "  -v, --version    show the version and exit\n"
         "\n"
@@ -82,14 +89,18 @@ public:
     int verse(const std::optional<QString> &topic, bool notify) const;
     int exportList(const QString &target) const;
     int importList(const QString &source) const;
+    int exportBookmarks(const QString &target) const;
+    int importBookmarks(const QString &shown, const std::vector<bookmarkimport::Item> &items) const;
 
 private:
     Expected<std::optional<VerseRecord>> picked(const std::optional<QString> &topic) const
     {
         return verseline::pick(listPath(), topic, m_context.random());
     }
-    // Adds the rows to the list; the reason to show when it could not.
-    std::optional<QString> addToList(const std::vector<VerseRecord> &rows) const;
+    // Adds the rows to the list; the reason to show when it could not. `keep`, when given,
+    // drops the rows the list no longer needs once the list is locked and read afresh.
+    std::optional<QString> addToList(std::vector<VerseRecord> &rows,
+                                     const std::function<MaybeError(std::vector<VerseRecord> &)> &keep = {}) const;
 
     const CommandLineContext &m_context;
 };
@@ -121,6 +132,8 @@ int Run::verse(const std::optional<QString> &topic, bool notify) const
 
 int Run::exportList(const QString &target) const
 {
+    if (target.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        return exportBookmarks(target);
     const bool toStdout = target == u"-";
     std::optional<AtomicFileWriter> file;
     if (!toStdout) {
@@ -163,7 +176,8 @@ int Run::exportList(const QString &target) const
     return kExitSuccess;
 }
 
-std::optional<QString> Run::addToList(const std::vector<VerseRecord> &rows) const
+std::optional<QString> Run::addToList(std::vector<VerseRecord> &rows,
+                                      const std::function<MaybeError(std::vector<VerseRecord> &)> &keep) const
 {
     // Everything that changes the list happens inside this function, from opening it to
     // its replacement, under the same guards as the editor's changes: a list the user may
@@ -182,6 +196,12 @@ std::optional<QString> Run::addToList(const std::vector<VerseRecord> &rows) cons
     // built over; the rebuild then checks that the name still points to the file read.
     if (MaybeError error = store.open())
         return error->message();
+    if (keep) {
+        if (MaybeError error = keep(rows))
+            return error->message();
+        if (rows.empty())
+            return std::nullopt;
+    }
     // The sort takes equal keys last record first, so the rows go in last row first:
     // rows of one topic then keep the order they have in the file, ahead of the records
     // of that topic already in the list, where an Add puts a new record.
@@ -204,6 +224,25 @@ int Run::importList(const QString &source) const
         return fail(QStringLiteral("cannot read %1: %2").arg(shown, file.errorString()));
     file.close();
 
+    // The readers' bookmarks are known by their content, whatever the file is called.
+    if (andbible::looksLikeZip(bytes)) {
+        const andbible::Backup backup = m_context.readBackup(bytes);
+        if (!backup.problem.isEmpty())
+            return fail(QStringLiteral("cannot read %1 as an AndBible backup: %2; nothing was added to the list")
+                            .arg(shown, backup.problem));
+        return importBookmarks(shown, bookmarkimport::fromBackup(backup.bookmarks));
+    }
+    if (bookmarksxml::isBookmarksFile(bytes)) {
+        const bookmarksxml::Parsed bookmarks = bookmarksxml::parse(bytes);
+        if (!bookmarks.problems.isEmpty()) {
+            m_context.err(QStringLiteral("morningquill: nothing was added to the list; these lines of %1 are wrong:").arg(shown));
+            for (const QString &problem : bookmarks.problems)
+                m_context.err(problem);
+            return kExitFailure;
+        }
+        return importBookmarks(shown, bookmarkimport::fromXml(bookmarks.bookmarks));
+    }
+
     const csvlist::Parsed parsed = csvlist::parse(bytes);
     if (!parsed.problems.isEmpty()) {
         m_context.err(QStringLiteral("morningquill: nothing was added to the list; these lines of %1 are wrong:").arg(shown));
@@ -220,7 +259,8 @@ int Run::importList(const QString &source) const
         print(QStringLiteral("%1 holds no rows; %2 is unchanged.\n").arg(shown, listName()));
         return kExitSuccess;
     }
-    if (const std::optional<QString> reason = addToList(parsed.records))
+    std::vector<VerseRecord> rows = parsed.records;
+    if (const std::optional<QString> reason = addToList(rows))
         return fail(*reason);
     const qsizetype count = static_cast<qsizetype>(parsed.records.size());
     print(QStringLiteral("Added %1 %2 to %3.\n").arg(count).arg(count == 1 ? QStringLiteral("record") : QStringLiteral("records"), listName()));
@@ -313,6 +353,96 @@ Request readArguments(const QStringList &arguments)
         }
     }
     return request;
+}
+
+int Run::exportBookmarks(const QString &target) const
+{
+    const QString canonical = QFileInfo(target).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical == QFileInfo(listPath()).canonicalFilePath())
+        return fail(QStringLiteral("\u201C%1\u201D is the list itself; export it to another file").arg(target));
+    BibleLibrary &bibles = m_context.bibles();
+    const QList<BibleInfo> installed = bibles.bibles();
+    const QString fillName = chosenBible(installed);
+    BibleInfo fill;
+    for (const BibleInfo &bible : installed) {
+        if (bible.name == fillName)
+            fill = bible;
+    }
+    std::vector<bookmarksxml::Written> bookmarks;
+    QStringList unplaced;
+    const MaybeError readError = verseline::forEachRecord(listPath(), [&](const VerseRecord &record) {
+        bookmarks.push_back(bookmarkimport::asBookmark(record, static_cast<qint64>(bookmarks.size()) + 1, bibles, fill,
+                                                       unplaced));
+    });
+    if (readError)
+        return fail(readError->message());
+    AtomicFileWriter file(target);
+    MaybeError error = file.open();
+    if (!error)
+        error = file.write(bookmarksxml::write(bookmarks));
+    if (!error)
+        error = file.commit();
+    if (error)
+        return fail(error->message());
+    if (fill.name.isEmpty() && !bookmarks.empty())
+        m_context.err(QStringLiteral("morningquill: no Bible is installed, so the bookmarks name no Bible to open them in"));
+    if (!unplaced.isEmpty()) {
+        m_context.err(QStringLiteral("morningquill: these entries name no verse, so their bookmarks keep the reference as "
+                                     "the list writes it:"));
+        for (const QString &line : unplaced)
+            m_context.err(line);
+    }
+    return kExitSuccess;
+}
+
+int Run::importBookmarks(const QString &shown, const std::vector<bookmarkimport::Item> &items) const
+{
+    BibleLibrary &bibles = m_context.bibles();
+    const QString fill = chosenBible(bibles.bibles());
+    const bookmarkimport::Converted converted = bookmarkimport::convert(items, bibles, fill);
+    if (!converted.problems.isEmpty()) {
+        m_context.err(QStringLiteral("morningquill: nothing was added to the list; these bookmarks of %1 are wrong:").arg(shown));
+        for (const QString &problem : converted.problems)
+            m_context.err(problem);
+        return kExitFailure;
+    }
+    std::vector<VerseRecord> rows = converted.records;
+    std::vector<QStringList> cuts = converted.cuts;
+    qsizetype known = 0;
+    if (!rows.empty()) {
+        const auto dropKnown = [&](std::vector<VerseRecord> &fresh) -> MaybeError {
+            bookmarkimport::KnownVerses verses(bibles, fill);
+            if (MaybeError error = verseline::forEachRecord(listPath(), [&](const VerseRecord &record) { verses.add(record); }))
+                return error;
+            known = verses.dropKnown(fresh, cuts);
+            return std::nullopt;
+        };
+        if (const std::optional<QString> reason = addToList(rows, dropKnown))
+            return fail(*reason);
+    }
+    // Only the texts stored are listed as cut, not those of verses the list had already.
+    QStringList cutLines;
+    for (const QStringList &lines : cuts)
+        cutLines << lines;
+    if (!cutLines.isEmpty()) {
+        m_context.err(QStringLiteral("morningquill: these texts of %1 are longer than their fields and are stored cut:").arg(shown));
+        for (const QString &cut : std::as_const(cutLines))
+            m_context.err(cut);
+    }
+    const auto counted = [](qsizetype count, const char *one, const char *many) {
+        return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+    };
+    const qsizetype added = static_cast<qsizetype>(rows.size());
+    QString report = added > 0 ? QStringLiteral("Added %1 to %2.\n").arg(counted(added, "record", "records"), listName())
+                               : QStringLiteral("%1 holds no verse that is not in %2 already; the list is unchanged.\n")
+                                     .arg(shown, listName());
+    if (known > 0)
+        report += QStringLiteral("Skipped %1 already in the list.\n").arg(counted(known, "bookmark whose verse is", "bookmarks whose verses are"));
+    if (converted.notBible > 0)
+        report += QStringLiteral("Skipped %1 of commentaries, dictionaries or books without verses.\n")
+                      .arg(counted(converted.notBible, "bookmark", "bookmarks"));
+    print(report);
+    return kExitSuccess;
 }
 
 } // namespace

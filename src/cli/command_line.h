@@ -1,5 +1,6 @@
 #pragma once
 
+#include "andbible_backup.h"
 #include "notification.h"
 
 #include <QByteArrayView>
@@ -8,6 +9,8 @@
 
 #include <functional>
 #include <optional>
+
+class BibleLibrary;
 
 // What the command line needs from the world, so a test can give it a folder of its own,
 // catch what it prints and choose the random pick.
@@ -24,6 +27,11 @@ struct CommandLineContext {
     std::function<std::optional<QString>(const Notification &)> notify;
     // The icon to show a notification with.
     QString notificationIcon;
+    // The user's Bibles, through which the bookmark formats read and write references;
+    // made at the first call.
+    std::function<BibleLibrary &()> bibles;
+    // Reads the bookmarks of an AndBible backup.
+    std::function<andbible::Backup(QByteArrayView)> readBackup;
 };
 
 // The exit statuses: success, a failure to do what was asked, and a command line that

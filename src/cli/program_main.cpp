@@ -1,5 +1,6 @@
 #include "program_main.h"
 
+#include "bible/bible_module.h"
 #include "command_line.h"
 #include "host/clock_random.h"
 #include "store/store.h"
@@ -61,6 +62,17 @@ int runCommandLineProgram(int argc, char **argv)
         return sendNotification(programFolder, notification);
     };
     context.notificationIcon = notificationIcon(programFolder);
+    // The Bibles and the backup reader load from their modules only when an import or
+    // an export of bookmarks needs them, so the other paths start as fast as before.
+    std::unique_ptr<ModuleBibleLibrary> bibles;
+    context.bibles = [&]() -> BibleLibrary & {
+        if (!bibles)
+            bibles = std::make_unique<ModuleBibleLibrary>(QDir(programFolder).filePath(QLatin1String(kBibleModuleName)));
+        return *bibles;
+    };
+    context.readBackup = [programFolder](QByteArrayView bytes) {
+        return andbible::readBackupWithModule(programFolder, bytes);
+    };
 
     int status = runCommandLine(QCoreApplication::arguments(), context);
     // Output still buffered may fail to reach a full disk or a closed pipe only now.

@@ -37,7 +37,7 @@ def test(args, scratch):
     manual = root / "share" / "man" / "man1" / "morningquill.1"
     modules = (program / "morningquill_sound.so", program / "morningquill_windows.so",
                program / "morningquill_bibles.so", program / "morningquill_print.so",
-               program / "morningquill_notify.so")
+               program / "morningquill_notify.so", program / "morningquill_backup.so")
     for path in (program / "morningquill", *modules, program / "pellan.wav", program / "silence.wav", manual,
                  program / "Pellan.Dat", desktop, metainfo, icons / "scalable" / "apps" / f"{APP_ID}.svg"):
         check(path.is_file(), f"{path} was not installed")
