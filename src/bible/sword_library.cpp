@@ -133,6 +133,21 @@ std::optional<QString> renderedVerse(sword::SWModule &module, const sword::Verse
     return readerText(QString::fromUtf8(rendered.c_str()));
 }
 
+// `verse` numbered as `bible` numbers verses. The library maps between versifications
+// where they differ (a psalm's title is its verse 1 in some); a heading it maps to is
+// taken as the verse after it. The key is a new one each time: a key the library mapped
+// a verse into keeps the bounds of that mapping and would hold every later verse inside
+// them.
+std::unique_ptr<sword::VerseKey> mapped(const sword::VerseKey &verse, sword::SWModule *bible)
+{
+    std::unique_ptr<sword::VerseKey> key = numberingOf(bible);
+    key->positionFrom(verse);
+    key->clearBounds();
+    if (key->getVerse() == 0 && key->getChapter() >= 1)
+        key->setVerse(1);
+    return key;
+}
+
 // The verses a reference names, in the numbering of `numbering`; empty when it names none,
 // or when one of them is no verse of that numbering ("John 3:99").
 std::vector<sword::VerseKey> versesOf(const QString &reference, sword::VerseKey &numbering)
@@ -245,12 +260,8 @@ std::variant<BookmarkVerse, BookmarkMiss> SwordLibrary::bookmarkVerse(const Book
         return BookmarkMiss::NoSuchVerse;
 
     // The list has no versification of its own: its verses are numbered as the Bible it
-    // fills from numbers them. The library maps between versifications where they differ
-    // (a psalm's title is its verse 1 in some); a heading it maps to is the verse after.
-    std::unique_ptr<sword::VerseKey> listNumbering = numberingOf(fill);
-    listNumbering->positionFrom(verses.front());
-    if (listNumbering->getVerse() == 0 && listNumbering->getChapter() >= 1)
-        listNumbering->setVerse(1);
+    // fills from numbers them.
+    const std::unique_ptr<sword::VerseKey> listNumbering = mapped(verses.front(), fill);
     if (!namesAVerse(*listNumbering))
         return BookmarkMiss::NoSuchVerse;
     BookmarkVerse found{listBookName(*listNumbering), listNumbering->getChapter(), listNumbering->getVerse(), {}};
@@ -260,11 +271,10 @@ std::variant<BookmarkVerse, BookmarkMiss> SwordLibrary::bookmarkVerse(const Book
     sword::SWModule *source = own ? own : fill;
     if (!source)
         return found;
-    std::unique_ptr<sword::VerseKey> sourceNumbering = numberingOf(source);
     QStringList texts;
     QString previous;
     for (const sword::VerseKey &verse : verses) {
-        sourceNumbering->positionFrom(verse);
+        const std::unique_ptr<sword::VerseKey> sourceNumbering = mapped(verse, source);
         // Where two verses map onto one, it is rendered once.
         const QString at = text(sourceNumbering->getOSISRef());
         if (at == previous)

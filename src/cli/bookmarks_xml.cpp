@@ -81,33 +81,35 @@ QByteArray write(const std::vector<Written> &bookmarks)
         entries.push_back(&bookmark);
     }
     QByteArray out;
-    QXmlStreamWriter writer(&out);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(1);
-    writer.writeStartDocument();
-    writer.writeDTD(QStringLiteral("<!DOCTYPE DOC>"));
-    writer.writeStartElement(kRoot);
-    writer.writeAttribute(QStringLiteral("syntaxVersion"), QStringLiteral("1"));
-    auto writeBookmark = [&writer](const Written &bookmark) {
-        writer.writeEmptyElement(QStringLiteral("Bookmark"));
-        writer.writeAttribute(QStringLiteral("modulename"), bookmark.module);
-        writer.writeAttribute(QStringLiteral("moduledescription"), bookmark.moduleDescription);
-        writer.writeAttribute(QStringLiteral("key"), bookmark.key);
-        writer.writeAttribute(QStringLiteral("description"), bookmark.topic);
-        writer.writeAttribute(QStringLiteral("title"), bookmark.title);
-    };
-    for (const Written *bookmark : byTopic.value(QString()))
-        writeBookmark(*bookmark);
-    for (const QString &topic : std::as_const(topics)) {
-        writer.writeStartElement(QStringLiteral("Folder"));
-        writer.writeAttribute(QStringLiteral("caption"), topic);
-        for (const Written *bookmark : byTopic.value(topic))
+    // The writer ends its last line when it goes.
+    {
+        QXmlStreamWriter writer(&out);
+        writer.setAutoFormatting(true);
+        writer.setAutoFormattingIndent(1);
+        writer.writeStartDocument();
+        writer.writeDTD(QStringLiteral("<!DOCTYPE DOC>"));
+        writer.writeStartElement(kRoot);
+        writer.writeAttribute(QStringLiteral("syntaxVersion"), QStringLiteral("1"));
+        auto writeBookmark = [&writer](const Written &bookmark) {
+            writer.writeEmptyElement(QStringLiteral("Bookmark"));
+            writer.writeAttribute(QStringLiteral("modulename"), bookmark.module);
+            writer.writeAttribute(QStringLiteral("moduledescription"), bookmark.moduleDescription);
+            writer.writeAttribute(QStringLiteral("key"), bookmark.key);
+            writer.writeAttribute(QStringLiteral("description"), bookmark.topic);
+            writer.writeAttribute(QStringLiteral("title"), bookmark.title);
+        };
+        for (const Written *bookmark : byTopic.value(QString()))
             writeBookmark(*bookmark);
+        for (const QString &topic : std::as_const(topics)) {
+            writer.writeStartElement(QStringLiteral("Folder"));
+            writer.writeAttribute(QStringLiteral("caption"), topic);
+            for (const Written *bookmark : byTopic.value(topic))
+                writeBookmark(*bookmark);
+            writer.writeEndElement();
+        }
         writer.writeEndElement();
+        writer.writeEndDocument();
     }
-    writer.writeEndElement();
-    writer.writeEndDocument();
-    out += '\n';
     return out;
 }
 
