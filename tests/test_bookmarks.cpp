@@ -65,7 +65,7 @@ private:
     {
         Result result;
         CommandLineContext context;
-        context.programFolder = folder.path();
+        context.listPath = folder.filePath(QStringLiteral("Pellan.Dat"));
         context.out = [&](QByteArrayView bytes) {
             result.out += bytes;
             return true;
@@ -79,9 +79,7 @@ private:
         for (QString &argument : arguments)
             argument.replace(QStringLiteral("%FOLDER%"), folder.path());
         arguments.prepend(QStringLiteral("morningquill"));
-        const QString current = QDir::currentPath();
         result.status = runCommandLine(arguments, context);
-        QDir::setCurrent(current);
         return result;
     }
 
@@ -450,7 +448,7 @@ void TestBookmarks::exportThenImportKeepsEveryVerseAndTopic()
     const auto places = [](const QList<VerseRecord> &list) {
         QList<Place> result;
         for (const VerseRecord &record : list)
-            result << Place{record.Book.trimmed(), record.Chapter, record.Verse, record.Topic.trimmed()};
+            result << Place{record.book.trimmed(), record.chapter, record.verse, record.topic.trimmed()};
         std::sort(result.begin(), result.end());
         return result;
     };

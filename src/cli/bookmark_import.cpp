@@ -103,11 +103,11 @@ Converted convert(const std::vector<Item> &items, BibleLibrary &bibles, const QS
         VerseRecord record;
         QStringList wrong;
         QStringList cuts;
-        store(verse.book, record.Book, "book", item.name, wrong, cuts);
-        record.Chapter = static_cast<qint16>(verse.chapter);
-        record.Verse = static_cast<qint16>(verse.verse);
-        store(verse.text, record.Text, "text", item.name, wrong, cuts);
-        store(item.topic, record.Topic, "topic", item.name, wrong, cuts);
+        store(verse.book, record.book, "book", item.name, wrong, cuts);
+        record.chapter = static_cast<qint16>(verse.chapter);
+        record.verse = static_cast<qint16>(verse.verse);
+        store(verse.text, record.text, "text", item.name, wrong, cuts);
+        store(item.topic, record.topic, "topic", item.name, wrong, cuts);
         if (!wrong.isEmpty()) {
             result.problems << QStringLiteral("%1: %2").arg(item.name, wrong.join(QStringLiteral("; ")));
             continue;
@@ -129,7 +129,7 @@ KnownVerses::KnownVerses(BibleLibrary &bibles, QString fillBible)
 
 KnownVerses::Place KnownVerses::placeOf(const VerseRecord &record)
 {
-    const QString written = record.Book.trimmed();
+    const QString written = record.book.trimmed();
     auto known = m_books.constFind(written);
     if (known == m_books.cend()) {
         BookmarkPlace place;
@@ -138,7 +138,7 @@ KnownVerses::Place KnownVerses::placeOf(const VerseRecord &record)
         const BookmarkVerse *verse = std::get_if<BookmarkVerse>(&found);
         known = m_books.insert(written, verse ? verse->book : written);
     }
-    return {*known, record.Chapter, record.Verse};
+    return {*known, record.chapter, record.verse};
 }
 
 void KnownVerses::add(const VerseRecord &record)
@@ -170,9 +170,9 @@ bookmarksxml::Written asBookmark(const VerseRecord &record, qint64 number, Bible
     // The readers show a bookmark's texts on one line, and XML holds no control
     // characters.
     const auto oneLine = [](const QString &stored) { return verseline::shownText(stored).replace(u'\n', u' '); };
-    const QString book = oneLine(record.Book.text());
-    const QString written = QStringLiteral("%1 %2:%3").arg(book).arg(record.Chapter).arg(record.Verse);
-    const std::optional<QString> key = bibles.bookmarkKey(fillBible.name, book, record.Chapter, record.Verse);
+    const QString book = oneLine(record.book.text());
+    const QString written = QStringLiteral("%1 %2:%3").arg(book).arg(record.chapter).arg(record.verse);
+    const std::optional<QString> key = bibles.bookmarkKey(fillBible.name, book, record.chapter, record.verse);
     if (!key)
         unplaced << QStringLiteral("record %1: %2 names no verse of the Bible").arg(number).arg(quoted(written));
     bookmarksxml::Written bookmark;
@@ -180,7 +180,7 @@ bookmarksxml::Written asBookmark(const VerseRecord &record, qint64 number, Bible
     bookmark.module = fillBible.name;
     bookmark.moduleDescription = fillBible.description;
     bookmark.title = bookmark.key;
-    bookmark.topic = oneLine(record.Topic.text());
+    bookmark.topic = oneLine(record.topic.text());
     return bookmark;
 }
 
