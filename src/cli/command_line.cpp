@@ -45,7 +45,7 @@ QString usageText()
         "  -v, --version    show the version and exit\n"
         "\n"
         "The list is the file Pellan.Dat in the program's folder, the one the window\n"
-        "shows. See morningquill(1) for the CSV columns and the exit statuses.\n");
+        "shows. See morningquill(1) for the file formats and the exit statuses.\n");
 }
 
 // Every error on the terminal is one line: the program's name, then the reason in lower
