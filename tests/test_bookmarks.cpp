@@ -345,10 +345,10 @@ void TestBookmarks::guardedImport_data()
     QTest::addColumn<Guard>("guard");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
-    const QString locked = QStringLiteral("morningquill: The verse list is open for editing in another Morningquill window.");
-    const QString readOnly = QStringLiteral("morningquill: Could not import into \u201CPellan.Dat\u201D in the folder "
+    const QString locked = QStringLiteral("morningquill: the verse list is open for editing in another Morningquill window");
+    const QString readOnly = QStringLiteral("morningquill: could not import into \u201CPellan.Dat\u201D in the folder "
                                             "\u201C%FOLDER%\u201D: you may read this list but not change it, so nothing "
-                                            "was added.");
+                                            "was added");
     for (const auto &[file, name] : {std::pair{QStringLiteral("%FOLDER%/in.xml"), "bookmarks file"},
                                      std::pair{QStringLiteral(FIXTURES "/andbible-5.abdb"), "backup"}}) {
         QTest::addRow("editor open elsewhere, %s", name) << Guard::EditorOpenElsewhere << file << locked;
