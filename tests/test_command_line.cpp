@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,11 +28,14 @@ struct Result {
 };
 
 Result run(const Folder &folder, QStringList arguments, float r = 0.0f,
-           std::optional<QString> notifyFailure = std::nullopt)
+           std::optional<QString> notifyFailure = std::nullopt,
+           const QString &loginProgram = QStringLiteral("/usr/bin/morningquill"))
 {
     Result result;
     CommandLineContext context;
     context.listPath = folder.list();
+    context.autostartFolder = folder.path(QStringLiteral("autostart"));
+    context.loginProgram = loginProgram;
     context.out = [&](QByteArrayView bytes) {
         result.out += bytes;
         return true;
@@ -90,6 +94,9 @@ private slots:
     void notificationIconFollowsTheInstall();
     void exportThenImportGivesBackEveryByte();
     void importSortsAnUnsortedListByTopic();
+    void loginEntryStartsTheProgram_data();
+    void loginEntryStartsTheProgram();
+    void loginEntryIsReplacedAndRemoved();
 };
 
 void TestCommandLine::commandLine_data()
@@ -183,7 +190,8 @@ void TestCommandLine::commandLine_data()
     wrong("value for an option without one", {"--verse=yes"}, QStringLiteral("--verse takes no value"));
     wrong("missing topic", {"--verse", "--topic"}, QStringLiteral("--topic needs a topic to draw from"));
     wrong("no action", {"--topic", "x"}, QStringLiteral("--topic needs --verse or --notify"));
-    wrong("nothing to do", {"--"}, QStringLiteral("say what to do: --verse, --notify, --export FILE or --import FILE"));
+    wrong("nothing to do", {"--"},
+          QStringLiteral("say what to do: --verse, --notify, --export FILE, --import FILE or --autostart on|off"));
     wrong("two actions", {"--verse", "--export", "-"}, QStringLiteral("--verse and --export cannot be given together"));
     wrong("topic with export", {"--export", "-", "--topic", "x"},
           QStringLiteral("--topic goes with --verse or --notify, not with --export"));
@@ -196,6 +204,16 @@ void TestCommandLine::commandLine_data()
     wrong("empty file name", {"--export", ""}, QStringLiteral("--export needs a file name, or - for the terminal"));
     wrong("empty file name after an equals sign", {"--export="},
           QStringLiteral("--export needs a file name, or - for the terminal"));
+
+    wrong("autostart takes on or off", {"--autostart", "yes"},
+          QStringLiteral("--autostart takes on or off, not \u201Cyes\u201D"));
+    wrong("autostart without on or off", {"--autostart"}, QStringLiteral("--autostart needs on or off"));
+    wrong("autostart off with notify", {"--autostart", "off", "--notify"},
+          QStringLiteral("--notify goes with --autostart on, not with --autostart off"));
+    wrong("autostart with verse", {"--autostart", "on", "--verse"},
+          QStringLiteral("--verse and --autostart cannot be given together"));
+    wrong("autostart with a topic but no notify", {"--autostart", "on", "--topic", "Hope"},
+          QStringLiteral("--topic goes with --verse or --notify, not with --autostart"));
 
     QTest::newRow("export to standard output")
         << QStringList{"--export", "-"} << 0.0f << three << none << 0
@@ -546,5 +564,83 @@ void TestCommandLine::importSortsAnUnsortedListByTopic()
     QCOMPARE(roundTrip(bytes), encodeRecords(expected));
 }
 
+// The Exec lines as the desktop entry rules have them: an argument with a blank or a
+// character the shell reads is quoted, " ` $ and \ inside the quotes take a backslash,
+// every backslash is doubled once more by the string rules, and % is doubled.
+void TestCommandLine::loginEntryStartsTheProgram_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<QString>("said");
+
+    const QString window = QStringLiteral("Morningquill now starts at login (%ENTRY%).\n");
+    const QString notification = QStringLiteral("Morningquill now shows a verse as a notification at login (%ENTRY%).\n");
+    QTest::newRow("plain path") << "/usr/bin/morningquill" << QStringList{"--autostart", "on"}
+                                << "/usr/bin/morningquill" << window;
+    QTest::newRow("blank in the path") << "/home/a b/.local/bin/morningquill" << QStringList{"--autostart", "on"}
+                                       << "\"/home/a b/.local/bin/morningquill\"" << window;
+    QTest::newRow("notification of a topic") << "/usr/bin/morningquill"
+                                             << QStringList{"--autostart", "on", "--notify", "--topic", "Hope & joy"}
+                                             << "/usr/bin/morningquill --notify --topic \"Hope & joy\"" << notification;
+    QTest::newRow("quote, backtick, dollar and backslash")
+        << R"(/tmp/a"b`c$d\e/morningquill)" << QStringList{"--autostart", "on"}
+        << R"("/tmp/a\\"b\\`c\\$d\\\\e/morningquill")" << window;
+    QTest::newRow("percent, quoted or not") << "/opt/100%/morningquill"
+                                            << QStringList{"--autostart", "on", "--notify", "--topic", "50% off"}
+                                            << R"(/opt/100%%/morningquill --notify --topic "50%% off")" << notification;
+}
+
+void TestCommandLine::loginEntryStartsTheProgram()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, exec);
+    QFETCH(QString, said);
+
+    Folder folder;
+    const Result result = run(folder, arguments, 0.0f, std::nullopt, program);
+    const QString entry = folder.path(QStringLiteral("autostart/io.github.morningquill.Morningquill.desktop"));
+    QCOMPARE(result.err, QStringList());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(QString::fromUtf8(result.out), QString(said).replace(QStringLiteral("%ENTRY%"), entry));
+    const QStringList lines = QString::fromUtf8(readFileBytes(entry)).split(u'\n');
+    QCOMPARE(lines.value(0), QStringLiteral("[Desktop Entry]"));
+    QVERIFY(lines.contains(QStringLiteral("Type=Application")));
+    QVERIFY(lines.contains(QStringLiteral("X-GNOME-Autostart-enabled=true")));
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Exec="))), QStringList{QStringLiteral("Exec=") + exec});
+    // The list is neither read nor made by a change of the login entry.
+    QVERIFY(!QFile::exists(folder.list()));
+}
+
+void TestCommandLine::loginEntryIsReplacedAndRemoved()
+{
+    Folder folder;
+    const QString autostart = folder.path(QStringLiteral("autostart"));
+    const QString entry = QDir(autostart).filePath(QStringLiteral("io.github.morningquill.Morningquill.desktop"));
+    QCOMPARE(run(folder, {"--autostart", "on", "--notify"}).status, 0);
+    QVERIFY(readFileBytes(entry).contains("\nExec=/usr/bin/morningquill --notify\n"));
+    QCOMPARE(run(folder, {"--autostart", "on"}).status, 0);
+    QVERIFY(readFileBytes(entry).contains("\nExec=/usr/bin/morningquill\n"));
+    QCOMPARE(QDir(autostart).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("io.github.morningquill.Morningquill.desktop")});
+
+    // A line break cannot stand in an Exec line; the entry already there stays as it was.
+    const Result refused = run(folder, {"--autostart", "on", "--notify", "--topic", "a\nb"});
+    QCOMPARE(refused.status, 1);
+    QCOMPARE(refused.err.size(), 1);
+    QVERIFY2(refused.err.first().contains(QStringLiteral("control character")), qPrintable(refused.err.first()));
+    QVERIFY(readFileBytes(entry).contains("\nExec=/usr/bin/morningquill\n"));
+
+    const Result off = run(folder, {"--autostart", "off"});
+    QCOMPARE(off.status, 0);
+    QCOMPARE(off.out, QStringLiteral("Morningquill no longer starts at login (removed %1).\n").arg(entry).toUtf8());
+    QVERIFY(!QFile::exists(entry));
+    const Result again = run(folder, {"--autostart", "off"});
+    QCOMPARE(again.status, 0);
+    QCOMPARE(again.out, QByteArray("Morningquill was not set to start at login.\n"));
+}
+
 QTEST_GUILESS_MAIN(TestCommandLine)
 #include "test_command_line.moc"
+

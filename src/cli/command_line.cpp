@@ -5,6 +5,7 @@
 #include "bookmark_import.h"
 #include "bookmarks_xml.h"
 #include "csv_list.h"
+#include "login_entry.h"
 #include "program_main.h"
 #include "store/atomic_file.h"
 #include "store/edit_lock.h"
@@ -28,6 +29,8 @@ QString usageText()
         "       morningquill --notify [--topic TOPIC]\n"
         "       morningquill --export FILE\n"
         "       morningquill --import FILE\n"
+        "       morningquill --autostart on [--notify [--topic TOPIC]]\n"
+        "       morningquill --autostart off\n"
         "\n"
         "Without options, opens the window with a random verse from your list.\n"
         "\n"
@@ -41,6 +44,9 @@ QString usageText()
         "  --import FILE    add every entry of FILE to the list and sort it by topic: a\n"
         "                   CSV file, a bookmarks file of BibleTime or Xiphos, or an\n"
         "                   AndBible backup (.abdb); - reads standard input\n"
+        "  --autostart on   start the window at login, or with --notify show a verse as\n"
+        "                   a notification at login\n"
+        "  --autostart off  stop starting at login\n"
         "  -h, --help       show this help and exit\n"
         "  -v, --version    show the version and exit\n"
         "\n"
@@ -91,6 +97,8 @@ public:
     int importList(const QString &source) const;
     int exportBookmarks(const QString &target) const;
     int importBookmarks(const QString &shown, const std::vector<bookmarkimport::Item> &items) const;
+    int startAtLogin(const QStringList &arguments) const;
+    int stopStartingAtLogin() const;
 
 private:
     Expected<std::optional<VerseRecord>> picked(const std::optional<QString> &topic) const
@@ -267,8 +275,50 @@ int Run::importList(const QString &source) const
     return kExitSuccess;
 }
 
+int Run::startAtLogin(const QStringList &arguments) const
+{
+    const QString folder = m_context.autostartFolder;
+    const QString entry = QDir(folder).filePath(loginentry::fileName());
+    const std::optional<QByteArray> text = loginentry::entryText(QStringList{m_context.loginProgram} + arguments);
+    if (!text)
+        return fail(QStringLiteral("a login entry cannot start \u201C%1\u201D: a name in it holds a control character")
+                        .arg((QStringList{m_context.loginProgram} + arguments).join(u' ')));
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("cannot make the folder \u201C%1\u201D for the login entry").arg(folder));
+    // Written beside its name and renamed into place, so a session that starts meanwhile
+    // never reads half an entry.
+    AtomicFileWriter file(entry, AtomicFileWriter::Links::ReplaceLink);
+    MaybeError error = file.open();
+    if (!error)
+        error = file.write(*text);
+    if (!error)
+        error = file.commit();
+    if (error)
+        return fail(error->message());
+    if (arguments.contains(QStringLiteral("--notify")))
+        print(QStringLiteral("Morningquill now shows a verse as a notification at login (%1).\n").arg(entry));
+    else
+        print(QStringLiteral("Morningquill now starts at login (%1).\n").arg(entry));
+    return kExitSuccess;
+}
+
+int Run::stopStartingAtLogin() const
+{
+    const QString entry = QDir(m_context.autostartFolder).filePath(loginentry::fileName());
+    const QFileInfo info(entry);
+    if (!info.exists() && !info.isSymLink()) {
+        print(QStringLiteral("Morningquill was not set to start at login.\n"));
+        return kExitSuccess;
+    }
+    QFile file(entry);
+    if (!file.remove())
+        return fail(QStringLiteral("cannot remove the login entry \u201C%1\u201D: %2").arg(entry, file.errorString()));
+    print(QStringLiteral("Morningquill no longer starts at login (removed %1).\n").arg(entry));
+    return kExitSuccess;
+}
+
 // The options, each by its long name, with the short one where it has one.
-enum class Option { Verse, Notify, Topic, Export, Import, Help, Version };
+enum class Option { Verse, Notify, Topic, Export, Import, Autostart, Help, Version };
 
 struct OptionName {
     Option option;
@@ -286,6 +336,7 @@ constexpr OptionName kOptions[] = {
     {Option::Topic, QLatin1StringView("topic"), {}, QLatin1StringView("a topic to draw from")},
     {Option::Export, QLatin1StringView("export"), {}, QLatin1StringView("a file name, or - for the terminal")},
     {Option::Import, QLatin1StringView("import"), {}, QLatin1StringView("a file name, or - for the terminal")},
+    {Option::Autostart, QLatin1StringView("autostart"), {}, QLatin1StringView("on or off")},
     {Option::Help, QLatin1StringView("help"), QLatin1StringView("h"), {}},
     {Option::Version, QLatin1StringView("version"), QLatin1StringView("v"), {}},
 };
@@ -464,20 +515,25 @@ int runCommandLine(const QStringList &arguments, const CommandLineContext &conte
     }
     if (!request.positional.isEmpty())
         return run.usage(QStringLiteral("unexpected argument \u201C%1\u201D").arg(request.positional.constFirst()));
-    for (const Option option : {Option::Verse, Option::Notify, Option::Topic, Option::Export, Option::Import}) {
+    for (const Option option :
+         {Option::Verse, Option::Notify, Option::Topic, Option::Export, Option::Import, Option::Autostart}) {
         if (request.count[static_cast<int>(option)] > 1)
             return run.usage(QStringLiteral("%1 is given more than once").arg(dashed(option)));
     }
 
+    // With --autostart on, --notify says what the login entry does rather than asking for
+    // a notification now.
+    const bool atLogin = request.has(Option::Autostart);
     QStringList actions;
-    for (const Option option : {Option::Verse, Option::Notify, Option::Export, Option::Import}) {
-        if (request.has(option))
+    for (const Option option : {Option::Verse, Option::Notify, Option::Export, Option::Import, Option::Autostart}) {
+        if (request.has(option) && !(atLogin && option == Option::Notify))
             actions << dashed(option);
     }
     if (actions.isEmpty())
         return run.usage(request.has(Option::Topic)
                              ? QStringLiteral("--topic needs --verse or --notify")
-                             : QStringLiteral("say what to do: --verse, --notify, --export FILE or --import FILE"));
+                             : QStringLiteral("say what to do: --verse, --notify, --export FILE, --import FILE "
+                                              "or --autostart on|off"));
     if (actions.size() > 1)
         return run.usage(QStringLiteral("%1 and %2 cannot be given together").arg(actions[0], actions[1]));
     if (request.has(Option::Topic) && !request.has(Option::Verse) && !request.has(Option::Notify))
@@ -485,6 +541,22 @@ int runCommandLine(const QStringList &arguments, const CommandLineContext &conte
 
     const std::optional<QString> chosenTopic =
         request.has(Option::Topic) ? std::optional<QString>(request.valueOf(Option::Topic)) : std::nullopt;
+    if (atLogin) {
+        const QString &word = request.valueOf(Option::Autostart);
+        if (word == u"off") {
+            if (request.has(Option::Notify))
+                return run.usage(QStringLiteral("--notify goes with --autostart on, not with --autostart off"));
+            return run.stopStartingAtLogin();
+        }
+        if (word != u"on")
+            return run.usage(QStringLiteral("--autostart takes on or off, not \u201C%1\u201D").arg(word));
+        QStringList arguments;
+        if (request.has(Option::Notify))
+            arguments << QStringLiteral("--notify");
+        if (chosenTopic)
+            arguments << QStringLiteral("--topic") << *chosenTopic;
+        return run.startAtLogin(arguments);
+    }
     if (request.has(Option::Verse))
         return run.verse(chosenTopic, false);
     if (request.has(Option::Notify))

@@ -32,6 +32,11 @@ struct CommandLineContext {
     std::function<BibleLibrary &()> bibles;
     // Reads the bookmarks of an AndBible backup.
     std::function<andbible::Backup(QByteArrayView)> readBackup;
+    // The user's XDG autostart folder, where --autostart puts the login entry.
+    QString autostartFolder;
+    // The absolute path that starts this program at login: the installed launcher, or
+    // the program itself where no launcher leads to it.
+    QString loginProgram;
 };
 
 // The exit statuses: success, a failure to do what was asked, and a command line that

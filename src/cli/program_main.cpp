@@ -2,6 +2,7 @@
 
 #include "bible/bible_module.h"
 #include "command_line.h"
+#include "login_entry.h"
 #include "host/clock_random.h"
 #include "store/store.h"
 
@@ -33,6 +34,21 @@ QString notificationIcon(const QString &programFolder)
         return QUrl::fromLocalFile(besideProgram.canonicalFilePath()).toString(QUrl::FullyEncoded);
     return appId;
 }
+
+namespace {
+
+// The launcher the install puts in bin, when it leads to this very program; otherwise,
+// as in a build tree or a folder the program was copied into, the program itself.
+QString loginProgram(const QString &programFolder)
+{
+    const QString launcher = QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(MORNINGQUILL_LAUNCHER_FROM_PROGRAM)));
+    const QString program = QCoreApplication::applicationFilePath();
+    if (QFileInfo(launcher).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+        return launcher;
+    return program;
+}
+
+} // namespace
 
 int runCommandLineProgram(int argc, char **argv)
 {
@@ -73,6 +89,8 @@ int runCommandLineProgram(int argc, char **argv)
     context.readBackup = [programFolder](QByteArrayView bytes) {
         return andbible::readBackupWithModule(programFolder, bytes);
     };
+    context.autostartFolder = loginentry::autostartFolder(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+    context.loginProgram = loginProgram(programFolder);
 
     int status = runCommandLine(QCoreApplication::arguments(), context);
     // Output still buffered may fail to reach a full disk or a closed pipe only now.

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""scripts/autostart on writes an XDG autostart entry that starts the installed launcher
-by its absolute path, and the entry really starts the program; off removes it. The entry
-goes to $XDG_CONFIG_HOME/autostart, or ~/.config/autostart when that is unset or not an
-absolute path."""
+"""scripts/autostart on, through the installed program's --autostart, writes an XDG
+autostart entry that starts the installed launcher by its absolute path, and the entry
+really starts the program; off removes it. The entry goes to $XDG_CONFIG_HOME/autostart,
+or ~/.config/autostart when that is unset or not an absolute path."""
 
 import os
 import shlex
@@ -57,15 +57,15 @@ def test(args, scratch):
     check(exec_line(entry) == command, "a second autostart on changed the entry")
     check(sorted(os.listdir(entry.parent)) == [entry.name], "autostart on left other files")
 
-    autostart(args, "off", scratch, XDG_CONFIG_HOME=str(config))
+    autostart(args, "off", scratch, PREFIX=str(prefix), XDG_CONFIG_HOME=str(config))
     check(not entry.exists(), "autostart off left the entry")
-    autostart(args, "off", scratch, XDG_CONFIG_HOME=str(config))
+    autostart(args, "off", scratch, PREFIX=str(prefix), XDG_CONFIG_HOME=str(config))
 
     # A relative XDG_CONFIG_HOME is ignored, as the base directory rules say.
     home_entry = scratch / "home" / ".config" / "autostart" / f"{APP_ID}.desktop"
     autostart(args, "on", scratch, PREFIX=str(prefix), XDG_CONFIG_HOME="relative/config")
     check(home_entry.is_file(), "with a relative XDG_CONFIG_HOME the entry is not in ~/.config")
-    autostart(args, "off", scratch, XDG_CONFIG_HOME="")
+    autostart(args, "off", scratch, PREFIX=str(prefix), XDG_CONFIG_HOME="")
     check(not home_entry.exists(), "autostart off left the entry in ~/.config")
 
     # Nothing to start: a clear refusal and no entry.
@@ -73,7 +73,7 @@ def test(args, scratch):
                         XDG_CONFIG_HOME=str(config))
     check("not installed" in refused.stderr, f"no clear message: {refused.stderr}")
     check(not entry.exists(), "autostart on without an install wrote an entry")
-    autostart(args, "sideways", scratch, expect=2, XDG_CONFIG_HOME=str(config))
+    autostart(args, "sideways", scratch, expect=2, PREFIX=str(prefix), XDG_CONFIG_HOME=str(config))
 
     # Uninstalling takes the login entry of that install with it.
     autostart(args, "on", scratch, PREFIX=str(prefix), XDG_CONFIG_HOME=str(config))
