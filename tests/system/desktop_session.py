@@ -55,6 +55,15 @@ class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    """The test cannot run on this machine (a package is missing, it needs root); its
+    message says why."""
+
+
+# The exit status CTest counts as a skipped test (SKIP_RETURN_CODE in tests/system).
+SKIPPED = 77
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -77,6 +86,9 @@ def main(test):
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         sys.exit(1)
+    except Skip as reason:
+        print(f"SKIP: {reason}")
+        sys.exit(SKIPPED)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("PASS")
