@@ -21,7 +21,7 @@ public:
     float randomFraction() override { return 0.5f; }
     void playSound(const QString &) override {}
     void setBusy(QWidget *, bool) override {}
-    QString programFolder() override { return m_folder; }
+    QString soundFolder() override { return m_folder; }
     void processPendingEvents() override;
     QSize screenSize() override { return {1280, 1024}; }
     // Always the PDF file, as on a machine without a printer.

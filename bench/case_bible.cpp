@@ -43,7 +43,7 @@ public:
     float randomFraction() override { return m_host.randomFraction(); }
     void playSound(const QString &) override {}
     void setBusy(QWidget *, bool) override {}
-    QString programFolder() override { return m_host.programFolder(); }
+    QString soundFolder() override { return m_host.soundFolder(); }
     void processPendingEvents() override { m_host.processPendingEvents(); }
     QSize screenSize() override { return m_host.screenSize(); }
     std::unique_ptr<Printer> openPrinter(const QString &pdfPath) override { return m_host.openPrinter(pdfPath); }

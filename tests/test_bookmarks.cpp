@@ -65,7 +65,8 @@ private:
     {
         Result result;
         CommandLineContext context;
-        context.listPath = folder.filePath(QStringLiteral("Pellan.Dat"));
+        const QString listPath = folder.filePath(QStringLiteral("Pellan.Dat"));
+        context.findList = [listPath](const QString &) -> Expected<QString> { return listPath; };
         context.out = [&](QByteArrayView bytes) {
             result.out += bytes;
             return true;

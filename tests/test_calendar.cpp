@@ -15,7 +15,6 @@
 
 #include <cstdio>
 
-
 namespace {
 
 QList<VerseRecord> fiveRecords()
@@ -132,6 +131,35 @@ private slots:
             writeFileBytes(m_app->host.path(name), QByteArray("RIFF"));
         m_app->forms.show(FormId::Calendar);
         QCOMPARE(m_app->host.sounds, QStringList{m_app->host.path(played)});
+    }
+
+    // A list kept elsewhere than the program, as in a system-wide install: the user's own
+    // sound lies beside the list, and without one the program's own plays.
+    void startUpSoundIsTheUsersOwnElseTheProgramsOwn_data()
+    {
+        QTest::addColumn<QString>("besideList");
+        QTest::addColumn<QString>("withProgram");
+        QTest::addColumn<QString>("played");
+        QTest::newRow("the user's own") << "Pellan.wav" << "pellan.wav" << "%LIST%/Pellan.wav";
+        QTest::newRow("the program's chime") << "" << "pellan.wav" << "%SOUNDS%/pellan.wav";
+        QTest::newRow("the program's, in any case") << "" << "PELLAN.WAV" << "%SOUNDS%/PELLAN.WAV";
+        QTest::newRow("none: the host's default sound") << "" << "" << "%SOUNDS%/pellan.wav";
+    }
+    void startUpSoundIsTheUsersOwnElseTheProgramsOwn()
+    {
+        QFETCH(QString, besideList);
+        QFETCH(QString, withProgram);
+        QFETCH(QString, played);
+        QTemporaryDir sounds;
+        m_app->host.soundFolderPath = sounds.path();
+        if (!besideList.isEmpty())
+            writeFileBytes(m_app->host.path(besideList), QByteArray("RIFF"));
+        if (!withProgram.isEmpty())
+            writeFileBytes(QDir(sounds.path()).filePath(withProgram), QByteArray("RIFF"));
+        m_app->forms.show(FormId::Calendar);
+        played.replace(QStringLiteral("%LIST%"), m_app->host.programFolder());
+        played.replace(QStringLiteral("%SOUNDS%"), sounds.path());
+        QCOMPARE(m_app->host.sounds, QStringList{played});
     }
 
     void missingDataFileIsCreatedEmpty()

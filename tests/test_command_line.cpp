@@ -1,4 +1,5 @@
 #include "cli/command_line.h"
+#include "cli/list_location.h"
 #include "cli/program_main.h"
 #include "store/sort_file.h"
 #include "store/store.h"
@@ -33,7 +34,15 @@ Result run(const Folder &folder, QStringList arguments, float r = 0.0f,
 {
     Result result;
     CommandLineContext context;
-    context.listPath = folder.list();
+    // The list lies in the test's folder, as beside the program, and a relative --list
+    // FILE is taken against that folder too.
+    context.findList = [&folder](const QString &listOption) {
+        ListSettings settings;
+        settings.listOption = listOption;
+        settings.currentFolder = folder.dir.path();
+        settings.programFolder = folder.dir.path();
+        return findList(settings);
+    };
     context.autostartFolder = folder.path(QStringLiteral("autostart"));
     context.loginProgram = loginProgram;
     context.out = [&](QByteArrayView bytes) {
@@ -94,6 +103,8 @@ private slots:
     void notificationIconFollowsTheInstall();
     void exportThenImportGivesBackEveryByte();
     void importSortsAnUnsortedListByTopic();
+    void listOptionUsesThatList_data();
+    void listOptionUsesThatList();
     void loginEntryStartsTheProgram_data();
     void loginEntryStartsTheProgram();
     void loginEntryIsReplacedAndRemoved();
@@ -564,6 +575,75 @@ void TestCommandLine::importSortsAnUnsortedListByTopic()
     QCOMPARE(roundTrip(bytes), encodeRecords(expected));
 }
 
+// --list FILE names the list every action works on, taken against the current folder when
+// relative; the files kept beside a list go beside that one, and the list in the
+// program's folder is never touched.
+void TestCommandLine::listOptionUsesThatList_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QStringList>("err");
+    // The other list's bytes afterwards, in "other/verses.dat".
+    QTest::addColumn<QByteArray>("otherAfter");
+
+    const QString seeHelp = QStringLiteral("; morningquill --help lists the options");
+    const QByteArray other = list({kComfort});
+    QTest::newRow("verse from the other list")
+        << QStringList{"--verse", "--list", "other/verses.dat"} << 0
+        << QByteArray("The LORD is my shepherd\n\u2014 Psalms 23:1 (Comfort)\n") << QStringList() << other;
+    QTest::newRow("import into the other list, by its full path")
+        << QStringList{"--list=%FOLDER%/other/verses.dat", "--import", "%FOLDER%/in.csv"} << 0
+        << QByteArray("Added 1 record to the list \u201C%FOLDER%/other/verses.dat\u201D.\n") << QStringList()
+        << list({kComfort, kLove});
+    QTest::newRow("export of the other list")
+        << QStringList{"--export", "-", "--list", "other/verses.dat"} << 0
+        << QByteArray("book,chapter,verse,text,topic,hidden\r\nPsalms,23,1,The LORD is my shepherd,Comfort,0\r\n")
+        << QStringList() << other;
+    QTest::newRow("a list in a folder that is not there")
+        << QStringList{"--import", "%FOLDER%/in.csv", "--list", "gone/verses.dat"} << 1 << QByteArray()
+        << QStringList{"morningquill: could not open \u201Cverses.dat\u201D in the folder \u201C%FOLDER%/gone\u201D: "
+                       "No such file or directory"}
+        << other;
+    QTest::newRow("no file name") << QStringList{"--verse", "--list="} << 2 << QByteArray()
+                                  << QStringList{"morningquill: --list needs a file name" + seeHelp} << other;
+    QTest::newRow("no file at all") << QStringList{"--verse", "--list"} << 2 << QByteArray()
+                                    << QStringList{"morningquill: --list needs a file name" + seeHelp} << other;
+    QTest::newRow("two lists") << QStringList{"--verse", "--list", "a", "--list", "b"} << 2 << QByteArray()
+                               << QStringList{"morningquill: --list is given more than once" + seeHelp} << other;
+}
+
+void TestCommandLine::listOptionUsesThatList()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QStringList, err);
+    QFETCH(QByteArray, otherAfter);
+
+    Folder folder;
+    const QByteArray own = list({kHope});
+    writeFileBytes(folder.list(), own);
+    QVERIFY(QDir(folder.dir.path()).mkdir(QStringLiteral("other")));
+    const QString other = folder.path(QStringLiteral("other/verses.dat"));
+    writeFileBytes(other, list({kComfort}));
+    writeFileBytes(folder.path(QStringLiteral("in.csv")),
+                   "book,chapter,verse,text,topic,hidden\r\nJohn,3,16,For God so loved the world,Love,7\r\n");
+
+    const Result result = run(folder, arguments);
+    out.replace("%FOLDER%", folder.dir.path().toUtf8());
+    for (QString &line : err)
+        line.replace(QStringLiteral("%FOLDER%"), folder.dir.path());
+    QCOMPARE(result.err, err);
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.status, status);
+    QCOMPARE(readFileBytes(other), otherAfter);
+    QCOMPARE(readFileBytes(folder.list()), own);
+    // The sort's copy lies beside the list it sorted, and nowhere else.
+    QCOMPARE(QFile::exists(folder.path(QStringLiteral("other/Tmp.Tmp"))), otherAfter != list({kComfort}));
+    QVERIFY(!QFile::exists(folder.path(QStringLiteral("Tmp.Tmp"))));
+}
+
 // The Exec lines as the desktop entry rules have them: an argument with a blank or a
 // character the shell reads is quoted, " ` $ and \ inside the quotes take a backslash,
 // every backslash is doubled once more by the string rules, and % is doubled.
@@ -586,6 +666,9 @@ void TestCommandLine::loginEntryStartsTheProgram_data()
     QTest::newRow("quote, backtick, dollar and backslash")
         << R"(/tmp/a"b`c$d\e/morningquill)" << QStringList{"--autostart", "on"}
         << R"("/tmp/a\\"b\\`c\\$d\\\\e/morningquill")" << window;
+    QTest::newRow("a list of its own, by its full path")
+        << "/usr/bin/morningquill" << QStringList{"--autostart", "on", "--list", "synced list.Dat"}
+        << "/usr/bin/morningquill --list \"%FOLDER%/synced list.Dat\"" << window;
     QTest::newRow("percent, quoted or not") << "/opt/100%/morningquill"
                                             << QStringList{"--autostart", "on", "--notify", "--topic", "50% off"}
                                             << R"(/opt/100%%/morningquill --notify --topic "50%% off")" << notification;
@@ -608,7 +691,8 @@ void TestCommandLine::loginEntryStartsTheProgram()
     QCOMPARE(lines.value(0), QStringLiteral("[Desktop Entry]"));
     QVERIFY(lines.contains(QStringLiteral("Type=Application")));
     QVERIFY(lines.contains(QStringLiteral("X-GNOME-Autostart-enabled=true")));
-    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Exec="))), QStringList{QStringLiteral("Exec=") + exec});
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Exec="))),
+             QStringList{QStringLiteral("Exec=") + QString(exec).replace(QStringLiteral("%FOLDER%"), folder.dir.path())});
     // The list is neither read nor made by a change of the login entry.
     QVERIFY(!QFile::exists(folder.list()));
 }

@@ -1,4 +1,5 @@
 #include "app/window_entry.h"
+#include "cli/list_location.h"
 #include "cli/program_main.h"
 #include "store/record_file.h"
 
@@ -48,9 +49,13 @@ int main(int argc, char *argv[])
     // told as for a full disk while the list stays as it was.
     std::signal(SIGXFSZ, SIG_IGN);
     returnLargeBuffersToSystem();
-    // Without arguments the program opens its windows; any argument asks for the command
-    // line, which answers in the terminal and never loads the windows.
-    if (argc <= 1)
+    // Without arguments, or with only the list to use, the program opens its windows; any
+    // other argument asks for the command line, which answers in the terminal and never
+    // loads the windows.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (windowsListOption(arguments))
         return runWindows(argc, argv);
     return runCommandLineProgram(argc, argv);
 }

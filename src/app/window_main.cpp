@@ -1,6 +1,7 @@
 #include "app/form_registry.h"
 #include "app/window_entry.h"
 #include "bible/bible_module.h"
+#include "cli/list_location.h"
 #include "cli/program_main.h"
 #include "host/qt_host.h"
 #include "store/store.h"
@@ -34,13 +35,21 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
     // alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The list lies in the program's folder, and every file the program keeps beside it
-    // is named from its path.
-    Store store(Store::listPathIn(QCoreApplication::applicationDirPath()));
     // The Bibles load from their module at the first fill: loaded, they hold tens of
     // megabytes that an editor used only to sort, add or delete never needs.
     ModuleBibleLibrary bibles(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kBibleModuleName));
     QtHost host(&bibles);
+
+    // Where the list lives is decided here once, and every file the program keeps beside
+    // it is named from its path. The program's entry opens the windows only for a command
+    // line that names no list or names one with --list FILE.
+    const Expected<QString> listPath = findList(listSettings(
+        QCoreApplication::applicationDirPath(), windowsListOption(QCoreApplication::arguments()).value_or(QString())));
+    if (!listPath) {
+        host.messageBox(listPath.error().message(), MessageButtons::Ok, QString());
+        return 1;
+    }
+    Store store(*listPath);
     FormRegistry forms(host, store, [](int status) { QCoreApplication::exit(status); });
 
     // The main window loads once the event loop runs, so that EXIT pressed while it

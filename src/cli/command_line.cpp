@@ -31,9 +31,13 @@ QString usageText()
         "       morningquill --import FILE\n"
         "       morningquill --autostart on [--notify [--topic TOPIC]]\n"
         "       morningquill --autostart off\n"
+        "Each of these takes --list FILE to use the list FILE.\n"
         "\n"
         "Without options, opens the window with a random verse from your list.\n"
         "\n"
+        "  --list FILE      use the list FILE, for the window too; the sort's copy\n"
+        "                   Tmp.Tmp, the printed Pellan.pdf and the lock go beside it.\n"
+        "                   MORNINGQUILL_LIST=FILE in the environment does the same.\n"
         "  --verse          print a random verse from the list and exit\n"
         "  --notify         show a random verse as a desktop notification and exit\n"
         "  --topic TOPIC    draw only from the verses whose topic is TOPIC, letter case\n"
@@ -50,8 +54,10 @@ QString usageText()
         "  -h, --help       show this help and exit\n"
         "  -v, --version    show the version and exit\n"
         "\n"
-        "The list is the file Pellan.Dat in the program's folder, the one the window\n"
-        "shows. See morningquill(1) for the file formats and the exit statuses.\n");
+        "Without --list, the list is Pellan.Dat in the program's folder or, for an\n"
+        "install from a package, in ~/.local/share/morningquill, made from the starter\n"
+        "list on the first start. See morningquill(1) for the file formats and the exit\n"
+        "statuses.\n");
 }
 
 // Every error on the terminal is one line: the program's name, then the reason in lower
@@ -85,7 +91,20 @@ public:
 
     bool print(const QString &text) const { return m_context.out(text.toUtf8()); }
 
-    const QString &listPath() const { return m_context.listPath; }
+    const QString &listPath() const { return m_listPath; }
+
+    // Finds the list the action works on; false, once the user has been told why, when it
+    // cannot be used.
+    bool findList(const QString &listOption)
+    {
+        const Expected<QString> found = m_context.findList(listOption);
+        if (!found) {
+            fail(found.error().message());
+            return false;
+        }
+        m_listPath = *found;
+        return true;
+    }
 
     QString listName() const
     {
@@ -111,6 +130,7 @@ private:
                                      const std::function<MaybeError(std::vector<VerseRecord> &)> &keep = {}) const;
 
     const CommandLineContext &m_context;
+    QString m_listPath;
 };
 
 int Run::verse(const std::optional<QString> &topic, bool notify) const
@@ -318,7 +338,7 @@ int Run::stopStartingAtLogin() const
 }
 
 // The options, each by its long name, with the short one where it has one.
-enum class Option { Verse, Notify, Topic, Export, Import, Autostart, Help, Version };
+enum class Option { Verse, Notify, Topic, Export, Import, Autostart, List, Help, Version };
 
 struct OptionName {
     Option option;
@@ -337,6 +357,7 @@ constexpr OptionName kOptions[] = {
     {Option::Export, QLatin1StringView("export"), {}, QLatin1StringView("a file name, or - for the terminal")},
     {Option::Import, QLatin1StringView("import"), {}, QLatin1StringView("a file name, or - for the terminal")},
     {Option::Autostart, QLatin1StringView("autostart"), {}, QLatin1StringView("on or off")},
+    {Option::List, QLatin1StringView("list"), {}, QLatin1StringView("a file name")},
     {Option::Help, QLatin1StringView("help"), QLatin1StringView("h"), {}},
     {Option::Version, QLatin1StringView("version"), QLatin1StringView("v"), {}},
 };
@@ -516,7 +537,8 @@ int runCommandLine(const QStringList &arguments, const CommandLineContext &conte
     if (!request.positional.isEmpty())
         return run.usage(QStringLiteral("unexpected argument \u201C%1\u201D").arg(request.positional.constFirst()));
     for (const Option option :
-         {Option::Verse, Option::Notify, Option::Topic, Option::Export, Option::Import, Option::Autostart}) {
+         {Option::Verse, Option::Notify, Option::Topic, Option::Export, Option::Import, Option::Autostart,
+          Option::List}) {
         if (request.count[static_cast<int>(option)] > 1)
             return run.usage(QStringLiteral("%1 is given more than once").arg(dashed(option)));
     }
@@ -529,6 +551,9 @@ int runCommandLine(const QStringList &arguments, const CommandLineContext &conte
         if (request.has(option) && !(atLogin && option == Option::Notify))
             actions << dashed(option);
     }
+    const QString &listFile = request.valueOf(Option::List);
+    if (request.has(Option::List) && listFile.isEmpty())
+        return run.usage(QStringLiteral("--list needs a file name"));
     if (actions.isEmpty())
         return run.usage(request.has(Option::Topic)
                              ? QStringLiteral("--topic needs --verse or --notify")
@@ -555,16 +580,25 @@ int runCommandLine(const QStringList &arguments, const CommandLineContext &conte
             arguments << QStringLiteral("--notify");
         if (chosenTopic)
             arguments << QStringLiteral("--topic") << *chosenTopic;
+        // The login session starts in another folder, so the list goes by its full path.
+        if (request.has(Option::List)) {
+            if (!run.findList(listFile))
+                return kExitFailure;
+            arguments << QStringLiteral("--list") << run.listPath();
+        }
         return run.startAtLogin(arguments);
     }
-    if (request.has(Option::Verse))
-        return run.verse(chosenTopic, false);
-    if (request.has(Option::Notify))
-        return run.verse(chosenTopic, true);
+    if (request.has(Option::Verse) || request.has(Option::Notify)) {
+        if (!run.findList(listFile))
+            return kExitFailure;
+        return run.verse(chosenTopic, request.has(Option::Notify));
+    }
     const Option fileOption = request.has(Option::Export) ? Option::Export : Option::Import;
     const QString file = request.valueOf(fileOption);
     if (file.isEmpty())
         return run.usage(QStringLiteral("%1 needs a file name, or - for the terminal").arg(dashed(fileOption)));
+    if (!run.findList(listFile))
+        return kExitFailure;
     if (fileOption == Option::Export)
         return run.exportList(file);
     return run.importList(file);

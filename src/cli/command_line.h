@@ -2,6 +2,7 @@
 
 #include "andbible_backup.h"
 #include "notification.h"
+#include "store/store_error.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -15,8 +16,10 @@ class BibleLibrary;
 // What the command line needs from the world, so a test can give it a folder of its own,
 // catch what it prints and choose the random pick.
 struct CommandLineContext {
-    // The list, Pellan.Dat in the program's folder, by its full path.
-    QString listPath;
+    // Finds the list for an action that uses it, given the FILE of --list (empty when the
+    // command line names none), and makes it ready as on a first start (see
+    // list_location.h): its full path, or why it cannot be used.
+    std::function<Expected<QString>(const QString &listOption)> findList;
     // Writes to standard output; false when the write failed.
     std::function<bool(QByteArrayView)> out;
     // Writes one line of text to standard error.

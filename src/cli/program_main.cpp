@@ -2,9 +2,9 @@
 
 #include "bible/bible_module.h"
 #include "command_line.h"
+#include "list_location.h"
 #include "login_entry.h"
 #include "host/clock_random.h"
-#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,9 +59,9 @@ int runCommandLineProgram(int argc, char **argv)
     ClockRandom random;
     CommandLineContext context;
     const QString programFolder = QCoreApplication::applicationDirPath();
-    // The list lies in the program's folder, and every file the program keeps beside it
-    // is named from its path.
-    context.listPath = Store::listPathIn(programFolder);
+    context.findList = [programFolder](const QString &listOption) {
+        return findList(listSettings(programFolder, listOption));
+    };
     context.out = [](QByteArrayView bytes) {
         return std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stdout)
             == static_cast<std::size_t>(bytes.size());

@@ -58,8 +58,9 @@ public:
     // The busy pointer over one window, or over the whole screen when `window` is null.
     virtual void setBusy(QWidget *window, bool busy) = 0;
 
-    // The folder the program was installed into, which holds the sound.
-    virtual QString programFolder() = 0;
+    // The folder of the sounds that come with the program: the program's own folder, or
+    // the data folder of a system-wide install.
+    virtual QString soundFolder() = 0;
     // Lets every waiting window event run: repaints, clicks, timer ticks.
     virtual void processPendingEvents() = 0;
     // The screen's size in pixels, for centring windows.

@@ -7,6 +7,7 @@
 #include "wave_player.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -99,9 +100,9 @@ void QtHost::setBusy(QWidget *window, bool busy)
     }
 }
 
-QString QtHost::programFolder()
+QString QtHost::soundFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" MORNINGQUILL_SOUND_FROM_PROGRAM));
 }
 
 void QtHost::processPendingEvents()

@@ -29,7 +29,7 @@ public:
     float randomFraction() override;
     void playSound(const QString &fileName) override;
     void setBusy(QWidget *window, bool busy) override;
-    QString programFolder() override;
+    QString soundFolder() override;
     void processPendingEvents() override;
     QSize screenSize() override;
     std::unique_ptr<Printer> openPrinter(const QString &pdfPath) override;

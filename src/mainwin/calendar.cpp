@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <optional>
+
 namespace {
 
 const QColor kLightGrey = QColor(224, 224, 224);
@@ -30,13 +32,11 @@ QLabel *makeWrappingLabel(QWidget *parent, const char *name, int left, int top, 
     return label;
 }
 
-// The sound installed is "pellan.wav" in the program's folder, but the help text tells the
-// user to name their own sound "Pellan.wav", and both may lie in the folder: the user's is
-// the one they asked to hear. Names differ by case on Linux, so after the two exact names
-// any spelling is taken.
-QString startUpSoundFile(const QString &programFolder)
+// The sound "pellan.wav" in `folder`. The help text tells the user to name their own
+// sound "Pellan.wav", and both may lie in one folder: the user's is the one they asked to
+// hear. Names differ by case on Linux, so after the two exact names any spelling is taken.
+std::optional<QString> soundIn(const QDir &folder)
 {
-    const QDir folder(programFolder);
     const QString usersName = QStringLiteral("Pellan.wav");
     const QString installedName = QStringLiteral("pellan.wav");
     for (const QString &name : {usersName, installedName}) {
@@ -45,7 +45,18 @@ QString startUpSoundFile(const QString &programFolder)
     }
     // Name filters match without regard to case unless told otherwise.
     const QStringList found = folder.entryList({installedName}, QDir::Files, QDir::Name);
-    return folder.filePath(found.isEmpty() ? installedName : found.first());
+    if (found.isEmpty())
+        return std::nullopt;
+    return folder.filePath(found.first());
+}
+
+// The user's own sound lies beside the list; without one, the chime that came with the
+// program plays. Where the list lies in the program's folder the two are one.
+QString startUpSoundFile(const QString &listFolder, const QString &soundFolder)
+{
+    if (std::optional<QString> own = soundIn(QDir(listFolder)))
+        return *own;
+    return soundIn(QDir(soundFolder)).value_or(QDir(soundFolder).filePath(QStringLiteral("pellan.wav")));
 }
 
 } // namespace
@@ -193,7 +204,7 @@ void Calendar::load()
     host().processPendingEvents();
     if (!stillLoaded())
         return;
-    host().playSound(startUpSoundFile(host().programFolder()));
+    host().playSound(startUpSoundFile(list.folder(), host().soundFolder()));
 }
 
 void Calendar::showStartVerse(const PickedVerse &entry)

@@ -31,7 +31,10 @@ public:
     float randomFraction() override;
     void playSound(const QString &fileName) override;
     void setBusy(QWidget *window, bool busy) override;
-    QString programFolder() override { return folder.path(); }
+    QString soundFolder() override { return soundFolderPath.isEmpty() ? folder.path() : soundFolderPath; }
+    // The test's folder, which holds the list, and the sounds unless soundFolderPath
+    // names another.
+    QString programFolder() const { return folder.path(); }
     void processPendingEvents() override;
     QSize screenSize() override { return {1280, 1024}; }
     // A recording surface, or with printToPdf the real PDF writer into `pdfPath`.
@@ -46,6 +49,8 @@ public:
     QString path(const QString &name) const { return folder.filePath(name); }
 
     QTemporaryDir folder;
+    // Another folder for the program's own sounds; empty for the test's folder.
+    QString soundFolderPath;
     QDateTime clock{QDate(2026, 3, 5), QTime(9, 7)};
     // Emit its changed() to stand in for a clock set or a new time zone.
     WallClockEvents clockEvents;
