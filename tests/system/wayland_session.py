@@ -114,6 +114,11 @@ class Weston:
         env.pop("DISPLAY", None)
         env.update(XDG_RUNTIME_DIR=str(self.runtime), WAYLAND_DISPLAY=self.display,
                    QT_QPA_PLATFORM="wayland")
+        # Under the sanitizers: what Mesa's EGL keeps to the end, which scripts/lsan.supp
+        # names, is allocated in a driver built without frame pointers, so only the slow
+        # unwinder sees the Mesa frames that the suppression matches.
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         env.update({k: str(v) for k, v in extra.items()})
         return env
 
