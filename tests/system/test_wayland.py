@@ -2,7 +2,7 @@
 """The installed program on Qt's own Wayland platform, under weston's headless backend, with
 no X display to fall back on. The main window's first paint is the one X shows; a click on
 Edit opens the editor as on X; Sort Book sorts the list on disk and the grid shows it;
-in the grid Ctrl+Home and Space load the first entry into the fields; Previous there opens
+in the grid Home and Space load the first entry into the fields; Previous there opens
 the message box, which Enter closes; Return brings the main window back and Enter on its
 EXIT ends the program. Every click and key goes through the compositor's own pointer and
 keyboard.
@@ -19,7 +19,7 @@ from desktop_session import (CAPTION, CONTROLS, EDITOR_CAPTION, RECORD_SIZE, WIN
 from test_editor_window import EDITOR
 from test_editor_window import check_window as check_editor
 from test_main_window import check_window as check_main_window
-from wayland_session import KEY_ENTER, KEY_HOME, KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_SPACE, KEY_TAB, OUTPUT_SIZE, Weston
+from wayland_session import KEY_ENTER, KEY_HOME, KEY_LEFTSHIFT, KEY_SPACE, KEY_TAB, OUTPUT_SIZE, Weston
 
 RED = (255, 0, 0)
 MESSAGE_TITLE = "Orvane"
@@ -171,7 +171,7 @@ def drive(weston, program, data, starter, artwork, shots, scratch):
 
     # A click on a row a little down the grid loads that entry and puts the focus in the
     # book field. Then the keys alone: Shift+Tab twice goes back past Sort Book to the
-    # grid, Ctrl+Home to its blank first row, and Space loads the first entry, another book.
+    # grid, Home to its blank first row, and Space loads the first entry, another book.
     click(weston, rect, (grid[0] + 40, grid[1] + 60, 1, 1))
     wait_for_picture(weston, rect, editor_shot, lambda image: differs(image, sorted_grid, book_field) > 0.1,
                      "the clicked entry in the fields")
@@ -180,12 +180,10 @@ def drive(weston, program, data, starter, artwork, shots, scratch):
     weston.key(KEY_TAB)
     weston.key(KEY_TAB)
     weston.command(f"up {KEY_LEFTSHIFT}")
-    weston.command(f"down {KEY_LEFTCTRL}")
     weston.key(KEY_HOME)
-    weston.command(f"up {KEY_LEFTCTRL}")
     weston.key(KEY_SPACE)
     wait_for_picture(weston, rect, editor_shot, lambda image: differs(image, clicked, book_field) > 0.1,
-                     "the first entry in the fields after Ctrl+Home and Space in the grid")
+                     "the first entry in the fields after Home and Space in the grid")
     settled(weston, rect, editor_shot)
 
     click(weston, rect, EDITOR["Previous"])

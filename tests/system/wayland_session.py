@@ -17,7 +17,7 @@ from pathlib import Path
 from desktop_session import Failure, Image, Skip, run
 
 # Key and button codes of the Linux input layer, which the seat takes.
-KEY_ESC, KEY_TAB, KEY_ENTER, KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_SPACE, KEY_HOME = 1, 15, 28, 29, 42, 57, 102
+KEY_TAB, KEY_ENTER, KEY_LEFTSHIFT, KEY_SPACE, KEY_HOME = 15, 28, 42, 57, 102
 BUTTON_LEFT = 272
 OUTPUT_SIZE = (1024, 768)
 
