@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The Debian package as a user gets it. As root: scripts/package builds it (lintian clean
 but for what the README explains) and apt installs it; then a new user of the machine
-runs `morningquill --verse`, which prints a verse of the starter list copied into the
-user's ~/.local/share/morningquill, and opens the windows, whose editor sorts that list.
-Nothing under /usr changes meanwhile, and root's own verse goes to root's data folder too.
+starts the windows, which start with the starter list copied into the user's
+~/.local/share/morningquill and whose editor sorts it, and `morningquill --verse` prints a
+verse of it. Nothing under /usr changes meanwhile. Root is a user like any other: its
+first `morningquill --verse` makes root's own list in root's data folder.
 apt remove and apt purge take the program away and leave the user's list as it was.
 
 The test needs root and apt, and skips with the reason without them. It removes the
@@ -150,21 +151,15 @@ def test(args, scratch):
 
 
 def exercise(args, scratch, user, starter):
-    """The user's first start: a verse in the terminal, then the windows and a sort."""
+    """The user's first start in the windows, which sort the list; then a verse in the
+    terminal from the same list."""
     data = user.home / ".local/share/morningquill"
-    printed = run(user.command("morningquill", "--verse"), cwd="/")
-    lines = printed.stdout.rstrip("\n").split("\n")
-    check(len(lines) >= 2 and lines[-1].startswith("\u2014 "), f"--verse printed {printed.stdout!r}")
-    texts = [starter[i + 21:i + 421].decode("cp1252") for i in range(0, len(starter), RECORD_SIZE)]
-    check(any(" ".join(lines[:-1]) in " ".join(text.split()) for text in texts),
-          f"--verse printed no verse of the starter list: {printed.stdout!r}")
     listed = data / "Pellan.Dat"
-    check(listed.read_bytes() == starter, f"{listed} is not the starter list")
-    check(listed.stat().st_uid == user.uid, f"{listed} does not belong to the user")
-
     with Xvfb() as xvfb, Program(xvfb, user.command("morningquill", display=xvfb.display), cwd="/") as program:
         window = program.wait_for_window()
         wait_until_drawn(xvfb, window, screenshot_dir(args) / "package-main-window.png")
+        check(listed.read_bytes() == starter, f"the windows did not start with the starter list in {listed}")
+        check(listed.stat().st_uid == user.uid, f"{listed} does not belong to the user")
         program.click(window, CONTROLS["GotoEdit"])
         editor = program.wait_for_window(EDITOR_CAPTION)
         program.wait_for_window_gone(CAPTION)
@@ -179,6 +174,13 @@ def exercise(args, scratch, user, starter):
         program.exit_with_enter(program.wait_for_window())
     check(sorted(os.listdir(data)) == [".Pellan.lock", "Pellan.Dat", "Tmp.Tmp"],
           f"the user's data folder holds {sorted(os.listdir(data))}")
+
+    printed = run(user.command("morningquill", "--verse"), cwd="/")
+    lines = printed.stdout.rstrip("\n").split("\n")
+    check(len(lines) >= 2 and lines[-1].startswith("\u2014 "), f"--verse printed {printed.stdout!r}")
+    texts = [starter[i + 21:i + 421].decode("cp1252") for i in range(0, len(starter), RECORD_SIZE)]
+    check(any(" ".join(lines[:-1]) in " ".join(text.split()) for text in texts),
+          f"--verse printed no verse of the starter list: {printed.stdout!r}")
 
 
 if __name__ == "__main__":
