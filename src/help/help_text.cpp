@@ -8,7 +8,9 @@ QString helpText()
     const QStringList pieces = {
         QStringLiteral("Morningquill 1.1, a Bible verse of the day from your own list of favorites."),
         QStringLiteral("This program is provided as it is, without warranty of any kind.  Keep a copy "
-                       "of your list (the file Pellan.Dat beside the program) in a safe place."),
+                       "of your list in a safe place: the file Pellan.Dat beside the program, or in "
+                       "~/.local/share/morningquill when the program came in a package, or the list you "
+                       "named with --list."),
         QStringLiteral("The program automatically displays a random bible verse based on your list of "
                        "favorites.  By putting a shortcut of this program into your startup group you "
                        "can get a new bible verse each time you start your computer."),
