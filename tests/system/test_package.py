@@ -26,6 +26,10 @@ from test_editor_window import EDITOR
 
 PACKAGE = "morningquill"
 APT = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=600"]
+# Left while the package the test installed is on the machine, so that a run stopped in
+# the middle is cleaned up by the next one rather than taken for an install of the admin's.
+MARKER = Path("/var/tmp/morningquill-package-test.installed")
+USER_COMMENT = "Morningquill test"
 
 
 def installed():
@@ -67,7 +71,7 @@ class User:
         self.name = f"mqtest{os.getpid()}"
 
     def __enter__(self):
-        run(["useradd", "--create-home", "--shell", "/bin/sh", "--comment", "Morningquill test", self.name])
+        run(["useradd", "--create-home", "--shell", "/bin/sh", "--comment", USER_COMMENT, self.name])
         entry = pwd.getpwnam(self.name)
         self.uid, self.gid, self.home = entry.pw_uid, entry.pw_gid, Path(entry.pw_dir)
         return self
@@ -97,6 +101,13 @@ def test(args, scratch):
     # One package test at a time on the machine, whichever work tree it runs from.
     lock = open("/run/lock/morningquill-package-test.lock", "w")
     fcntl.flock(lock, fcntl.LOCK_EX)
+    # What a run stopped in the middle left: its users and its package.
+    for entry in pwd.getpwall():
+        if entry.pw_gecos == USER_COMMENT and entry.pw_name.startswith("mqtest"):
+            subprocess.run(["userdel", "--remove", entry.pw_name], capture_output=True)
+    if installed() and MARKER.exists():
+        apt("purge", PACKAGE)
+    MARKER.unlink(missing_ok=True)
     if installed():
         raise Skip("a Morningquill package is installed on this machine already; the test would "
                    "replace and remove it")
@@ -109,6 +120,7 @@ def test(args, scratch):
     deb = debs[0]
 
     try:
+        MARKER.touch()
         apt("install", str(deb.resolve()))
         check(installed(), "apt install did not install the package")
         check(Path("/usr/bin/morningquill").exists(), "the package has no /usr/bin/morningquill")
@@ -148,6 +160,8 @@ def test(args, scratch):
         if installed():
             subprocess.run(APT + ["purge", PACKAGE], capture_output=True, timeout=900,
                            env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+        if not installed():
+            MARKER.unlink(missing_ok=True)
 
 
 def exercise(args, scratch, user, starter):
