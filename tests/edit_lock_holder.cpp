@@ -1,18 +1,21 @@
 // Takes the editor's lock on the list in the folder given, as another copy of the program
-// would, and holds it until its standard input closes. Prints "locked" once it holds the
-// lock, or "held elsewhere" and ends with status 1 when another process holds it.
+// would, and holds it until its standard input closes: as an editor, or as an import when
+// the second argument is "import". Prints "locked" once it holds the lock, or "held
+// elsewhere" and ends with status 1 when another process holds it.
 #include "store/edit_lock.h"
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 int main(int argc, char *argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    if (argc != 2 && !(argc == 3 && std::strcmp(argv[2], "import") == 0)) {
+        std::fprintf(stderr, "usage: %s FOLDER [import]\n", argv[0]);
         return 2;
     }
-    Expected<std::unique_ptr<EditLock>> lock = EditLock::tryAcquire(QString::fromLocal8Bit(argv[1]));
+    const EditLock::Holder holder = argc == 3 ? EditLock::Holder::Import : EditLock::Holder::Editor;
+    Expected<std::unique_ptr<EditLock>> lock = EditLock::tryAcquire(QString::fromLocal8Bit(argv[1]), holder);
     if (!lock) {
         const bool elsewhere = EditLock::heldElsewhere(lock.error());
         std::printf("%s\n", elsewhere ? "held elsewhere" : qPrintable(lock.error().message()));

@@ -9,8 +9,16 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +38,7 @@ struct Result {
 
 Result run(const Folder &folder, QStringList arguments, float r = 0.0f,
            std::optional<QString> notifyFailure = std::nullopt,
-           const QString &loginProgram = QStringLiteral("/usr/bin/morningquill"))
+           const QString &loginProgram = QStringLiteral("/usr/bin/morningquill"), int in = -1)
 {
     Result result;
     CommandLineContext context;
@@ -45,6 +53,7 @@ Result run(const Folder &folder, QStringList arguments, float r = 0.0f,
     };
     context.autostartFolder = folder.path(QStringLiteral("autostart"));
     context.loginProgram = loginProgram;
+    context.in = in;
     context.out = [&](QByteArrayView bytes) {
         result.out += bytes;
         return true;
@@ -87,6 +96,22 @@ QByteArray list(const QList<VerseRecord> &records)
     return encodeRecords(records);
 }
 
+// A CSV file as a spreadsheet saves it in UTF-16, with its byte order mark.
+QByteArray utf16(const QString &text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+// The CSV lines of one file, each ended by CR LF.
+QByteArray csvLines(std::initializer_list<QByteArray> lines)
+{
+    QByteArray csv;
+    for (const QByteArray &line : lines)
+        csv += line + "\r\n";
+    return csv;
+}
+
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -97,6 +122,10 @@ private slots:
     void commandLine();
     void guardedList_data();
     void guardedList();
+    void importReadsOnlyFiles_data();
+    void importReadsOnlyFiles();
+    void importFromStreams_data();
+    void importFromStreams();
     void notifyShowsThePickedVerse();
     void notifyWithoutServiceFails();
     void notificationIconFollowsTheInstall_data();
@@ -272,9 +301,11 @@ void TestCommandLine::commandLine_data()
         << QStringList{"morningquill: these texts of \u201C%FOLDER%/in.csv\u201D are longer than their fields and are stored cut:",
                        "line 2: the book has 17 characters and is cut to 15"}
         << list({makeRecord("First Chronicle", 1, 1, "", "")});
+    // The byte order mark says the file is UTF-8, so the byte that is not stays wrong
+    // rather than the file being read as Windows-1252.
     QTest::newRow("import with bad rows writes nothing and lists them")
         << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
-        << QByteArray("book,chapter,verse,text,topic\r\n"
+        << QByteArray("\xEF\xBB\xBF" "book,chapter,verse,text,topic\r\n"
                       "A,12a,1,,\r\n"
                       "B,1,40000,\"two\r\nlines\",\r\n"
                       "C,1,1,,\xF0\x9F\x98\x80\r\n"
@@ -322,6 +353,115 @@ void TestCommandLine::commandLine_data()
     QTest::newRow("import of a missing file")
         << QStringList{"--import", "%FOLDER%/none.csv"} << 0.0f << list({kLove}) << none << 1 << QByteArray()
         << QStringList{"morningquill: cannot read \u201C%FOLDER%/none.csv\u201D: No such file or directory"} << list({kLove});
+
+    // CSV as spreadsheets write it.
+    const QString added = QStringLiteral("Added %1 to the list \u201C%FOLDER%/Pellan.Dat\u201D.\n");
+    const QString wrongLines =
+        QStringLiteral("morningquill: nothing was added to the list; these lines of \u201C%FOLDER%/in.csv\u201D are wrong:");
+    const QString readAs1252 = QStringLiteral("\u201C%FOLDER%/in.csv\u201D is not UTF-8 text, so it was read as Windows-1252.\n");
+    const QString header = QStringLiteral("book,chapter,verse,text,topic");
+    QTest::newRow("import passes over rows whose every field is empty")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << none
+        << csvLines({",,,,", header.toUtf8(), "A,1,1,t,T", ",,,,", "\"\",,,,", "B,2,2,u,T", ",,,,,,,"}) << 0
+        << (added.arg("2 records") + "4 rows with every field empty were passed over.\n").toUtf8() << QStringList()
+        << list({makeRecord("A", 1, 1, "t", "T"), makeRecord("B", 2, 2, "u", "T")});
+    QTest::newRow("import counts one row passed over")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << none << csvLines({header.toUtf8(), ",,,,"}) << 0
+        << QStringLiteral("\u201C%FOLDER%/in.csv\u201D holds no rows; the list \u201C%FOLDER%/Pellan.Dat\u201D is unchanged.\n"
+                          "1 row with every field empty was passed over.\n")
+               .toUtf8()
+        << QStringList() << none;
+    // Only ASCII comes before the first byte that is not UTF-8, so the reading goes on in
+    // Windows-1252 from there.
+    QTest::newRow("import reads a file that is not UTF-8 as Windows-1252")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << none
+        << csvLines({header.toUtf8(), "A,1,1,plain,T", "B,1,2,\x93" "caf\xE9\x94 \x80,T\xFF"}) << 0
+        << (added.arg("2 records") + readAs1252).toUtf8() << QStringList()
+        << list({makeRecord("A", 1, 1, "plain", "T"), makeRecord("B", 1, 2, QStringLiteral("\u201C" "caf\u00E9\u201D \u20AC"),
+                                                                    QStringLiteral("T\u00FF"))});
+    // UTF-8 beyond ASCII before it: the whole file is read again, and the first row's two
+    // bytes are two characters.
+    QTest::newRow("import reads the whole file as Windows-1252 when UTF-8 comes first")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << none
+        << csvLines({header.toUtf8(), "A,1,1,caf\xC3\xA9,T", "B,1,2,caf\xE9,T"}) << 0
+        << (added.arg("2 records") + readAs1252).toUtf8() << QStringList()
+        << list({makeRecord("A", 1, 1, QStringLiteral("caf\u00C3\u00A9"), "T"),
+                 makeRecord("B", 1, 2, QStringLiteral("caf\u00E9"), "T")});
+    QTest::newRow("import refuses bytes that are neither UTF-8 nor Windows-1252")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << csvLines({header.toUtf8(), "A,1,1,a\x81" "b,T", "B,\x9D,1,\xE9,\x8F"}) << 1 << QByteArray()
+        << QStringList{wrongLines, "line 2: the text is neither UTF-8 nor Windows-1252 text",
+                       "line 3: the chapter is neither UTF-8 nor Windows-1252 text; the topic is neither UTF-8 nor "
+                       "Windows-1252 text"}
+        << list({kLove});
+    for (const auto &[encoding, name] : {std::pair{QStringConverter::Utf16LE, "little-endian"},
+                                         std::pair{QStringConverter::Utf16BE, "big-endian"}}) {
+        QTest::addRow("import reads %s UTF-16 with its byte order mark", name)
+            << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << none
+            << utf16(QStringLiteral("book,chapter,verse,text,topic\r\nJohn,1,14,\u201CGrace\u201D \u2014 caf\u00E9 \u20AC,Love\r\n"),
+                     encoding)
+            << 0
+            << (added.arg("1 record") + QStringLiteral("\u201C%FOLDER%/in.csv\u201D was read as UTF-16 text.\n")).toUtf8()
+            << QStringList()
+            << list({makeRecord("John", 1, 14, QStringLiteral("\u201CGrace\u201D \u2014 caf\u00E9 \u20AC"), "Love")});
+    }
+    QTest::newRow("import refuses UTF-32 by its name")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << QByteArray("\xFF\xFE\0\0b\0\0\0o\0\0\0", 12) << 1 << QByteArray()
+        << QStringList{wrongLines, "line 1: the file is UTF-32 text, which an import does not read; save it as UTF-8"}
+        << list({kLove});
+    QTest::newRow("import takes empty columns after the header's last")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << none
+        << csvLines({"book,chapter,verse,text,topic,hidden,,", "A,1,1,t,T,5,,", "B,1,2,u,T,6"}) << 0
+        << added.arg("2 records").toUtf8() << QStringList()
+        << list({makeRecord("A", 1, 1, "t", "T", 5), makeRecord("B", 1, 2, "u", "T", 6)});
+    QTest::newRow("import refuses text under an empty column of the header")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << csvLines({"book,chapter,verse,text,topic,,", "A,1,1,t,T,,", "B,1,1,t,T,,x"}) << 1 << QByteArray()
+        << QStringList{wrongLines, "line 3: field 7 holds text, but the header names no column for it"} << list({kLove});
+    QTest::newRow("import of columns separated by semicolons")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << csvLines({"book;chapter;verse;text;topic;hidden", "John;3;16;For God so loved the world;Love;0"}) << 1
+        << QByteArray()
+        << QStringList{wrongLines, "line 1: the columns are separated by semicolons; they must be separated by commas"}
+        << list({kLove});
+    // Text after a closing quote once made the rest of its line a row of its own, one line
+    // further on, so every later line was named one too far.
+    QTest::newRow("import names the lines after text that follows a closing quote")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << csvLines({header.toUtf8(), "\"John\"x,1,1,t,T", "B,x,1,,"}) << 1 << QByteArray()
+        << QStringList{wrongLines, "line 2: text follows the closing quote of a field",
+                       "line 3: the chapter \u201Cx\u201D is not a whole number from -32768 to 32767"}
+        << list({kLove});
+
+    // Limits that keep a hostile file from taking the memory or the time it asks for.
+    const qsizetype longest = 8192;
+    QTest::newRow("import takes a row of the longest length")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << none
+        << csvLines({header.toUtf8(), "A,1,1," + QByteArray(longest - 8, 'x') + ",T"}) << 0
+        << added.arg("1 record").toUtf8()
+        << QStringList{"morningquill: these texts of \u201C%FOLDER%/in.csv\u201D are longer than their fields and are stored cut:",
+                       QStringLiteral("line 2: the text has %1 characters and is cut to 400").arg(longest - 8)}
+        << list({makeRecord("A", 1, 1, QString(400, u'x'), "T")});
+    QTest::newRow("import stops at a row longer than any")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << csvLines({header.toUtf8(), "B,x,1,,", "A,1,1," + QByteArray(longest - 7, 'x') + ",T", "C,x,1,,"}) << 1
+        << QByteArray()
+        << QStringList{wrongLines, "line 2: the chapter \u201Cx\u201D is not a whole number from -32768 to 32767",
+                       "line 3: the row is longer than the 8192 bytes a row may have; nothing after it was read"}
+        << list({kLove});
+    QTest::newRow("import stops at a quote that does not end within a row")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << csvLines({header.toUtf8(), "A,1,1,\"open", QByteArray(3 * longest, 'x'), "B,1,1,,"}) << 1 << QByteArray()
+        << QStringList{wrongLines, "line 2: a quoted field starts on this row and does not end within the 8192 bytes a row "
+                                   "may have; nothing after it was read"}
+        << list({kLove});
+    QTest::newRow("import stops after a million lines")
+        << QStringList{"--import", "%FOLDER%/in.csv"} << 0.0f << list({kLove})
+        << header.toUtf8() + "\r\n" + QByteArray(999'999, '\n') + "A,1,1,,\n" << 1 << QByteArray()
+        << QStringList{wrongLines, "line 1000001: there are more than 1000000 lines, more than one import reads; nothing "
+                                   "after line 1000000 was read"}
+        << list({kLove});
 }
 
 void TestCommandLine::commandLine()
@@ -356,7 +496,7 @@ void TestCommandLine::commandLine()
 // The list while another copy of the program has it open in its editor, and a list the
 // user may read but not write. Reading it works as ever; an import is refused and nothing
 // in the folder changes.
-enum class Guard { EditorOpenElsewhere, ReadOnlyList };
+enum class Guard { EditorOpenElsewhere, ImportElsewhere, ReadOnlyList };
 
 void TestCommandLine::guardedList_data()
 {
@@ -377,6 +517,10 @@ void TestCommandLine::guardedList_data()
     QTest::newRow("editor open elsewhere, import")
         << Guard::EditorOpenElsewhere << import << 1 << QByteArray()
         << QStringList{"morningquill: the verse list is open for editing in another Morningquill window"};
+    QTest::newRow("import elsewhere, import")
+        << Guard::ImportElsewhere << import << 1 << QByteArray()
+        << QStringList{"morningquill: another import is adding to the verse list, so nothing was added; try again once it "
+                       "has finished"};
     QTest::newRow("read-only list, import")
         << Guard::ReadOnlyList << import << 1 << QByteArray()
         << QStringList{"morningquill: could not import into \u201CPellan.Dat\u201D in the folder \u201C%FOLDER%\u201D: "
@@ -394,11 +538,17 @@ void TestCommandLine::guardedList()
     Folder folder;
     const QByteArray before = list({kLove});
     writeFileBytes(folder.list(), before);
-    writeFileBytes(folder.path(QStringLiteral("in.csv")), "book,chapter,verse,text,topic\r\nRuth,1,16,,\r\n");
+    // A book longer than its field: an import that adds nothing stores nothing cut, and
+    // says nothing of it.
+    writeFileBytes(folder.path(QStringLiteral("in.csv")), "book,chapter,verse,text,topic\r\nFirst Chronicles!,1,16,,\r\n");
     // Another copy of the program, as a process of its own, holding the editor's lock.
     QProcess holder;
-    if (guard == Guard::EditorOpenElsewhere) {
-        holder.start(QStringLiteral(EDIT_LOCK_HOLDER), {folder.dir.path()});
+    const bool held = guard == Guard::EditorOpenElsewhere || guard == Guard::ImportElsewhere;
+    if (held) {
+        QStringList holderArguments{folder.dir.path()};
+        if (guard == Guard::ImportElsewhere)
+            holderArguments << QStringLiteral("import");
+        holder.start(QStringLiteral(EDIT_LOCK_HOLDER), holderArguments);
         QVERIFY(holder.waitForStarted());
         QVERIFY(holder.waitForReadyRead());
         QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
@@ -413,7 +563,7 @@ void TestCommandLine::guardedList()
         QVERIFY(obey.active());
         result = run(folder, arguments);
     }
-    if (guard == Guard::EditorOpenElsewhere) {
+    if (held) {
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished());
     }
@@ -424,6 +574,149 @@ void TestCommandLine::guardedList()
     QCOMPARE(result.status, status);
     QCOMPARE(readFileBytes(folder.list()), before);
     QCOMPARE(QDir(folder.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+}
+
+// What lies at the name given to --import and is no regular file gets one message at
+// once: nothing waits for a writer, and nothing reads forever.
+enum class NotAFile { NamedPipe, Folder, Device, Socket };
+
+void TestCommandLine::importReadsOnlyFiles_data()
+{
+    QTest::addColumn<NotAFile>("kind");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("reason");
+
+    const QString notFile = QStringLiteral("it is %1, not a file; an import reads a file, or - for standard input");
+    QTest::newRow("named pipe") << NotAFile::NamedPipe << "%FOLDER%/in.csv" << notFile.arg("a named pipe");
+    QTest::newRow("folder") << NotAFile::Folder << "%FOLDER%/in.csv" << QStringLiteral("Is a directory");
+    QTest::newRow("device") << NotAFile::Device << "/dev/zero" << notFile.arg("a device");
+    QTest::newRow("socket") << NotAFile::Socket << "%FOLDER%/in.csv" << notFile.arg("a socket");
+}
+
+void TestCommandLine::importReadsOnlyFiles()
+{
+    QFETCH(NotAFile, kind);
+    QFETCH(QString, source);
+    QFETCH(QString, reason);
+
+    Folder folder;
+    const QByteArray before = list({kLove});
+    writeFileBytes(folder.list(), before);
+    const QString csv = folder.path(QStringLiteral("in.csv"));
+    const QByteArray native = QFile::encodeName(csv);
+    int socket = -1;
+    switch (kind) {
+    case NotAFile::NamedPipe:
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        break;
+    case NotAFile::Folder:
+        QVERIFY(QDir(folder.dir.path()).mkdir(QStringLiteral("in.csv")));
+        break;
+    case NotAFile::Device:
+        break;
+    case NotAFile::Socket: {
+        socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socket >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(static_cast<std::size_t>(native.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+        QCOMPARE(::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        break;
+    }
+    }
+    source.replace(QStringLiteral("%FOLDER%"), folder.dir.path());
+    const Result result = run(folder, {QStringLiteral("--import"), source});
+    if (socket >= 0)
+        ::close(socket);
+    QCOMPARE(result.err, QStringList{QStringLiteral("morningquill: cannot read \u201C%1\u201D: %2").arg(source, reason)});
+    QCOMPARE(result.status, 1);
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(readFileBytes(folder.list()), before);
+}
+
+// Input that is no file of a known length: standard input as a pipe or a device, and a
+// file of one line far longer than memory should hold.
+enum class Stream { Pipe, DevZeroOnStandardInput, HugeLineFile };
+
+void TestCommandLine::importFromStreams_data()
+{
+    QTest::addColumn<Stream>("stream");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QStringList>("err");
+    QTest::addColumn<QByteArray>("listAfter");
+
+    const QByteArray before = list({kLove});
+    const QString stdinWrong = QStringLiteral("morningquill: nothing was added to the list; these lines of standard input are wrong:");
+    const QString tooLong = QStringLiteral("line 1: the row is longer than the 8192 bytes a row may have; nothing after it was read");
+    // A pipe cannot be read twice: what came before the first byte that is not UTF-8
+    // decides.
+    QTest::newRow("pipe of Windows-1252 text")
+        << Stream::Pipe << csvLines({"book,chapter,verse,text,topic", "A,1,1,caf\xE9,T"}) << 0
+        << QByteArray("Added 1 record to the list \u201C%FOLDER%/Pellan.Dat\u201D.\n"
+                      "standard input is not UTF-8 text, so it was read as Windows-1252.\n")
+        << QStringList() << list({kLove, makeRecord("A", 1, 1, QStringLiteral("caf\u00E9"), "T")});
+    QTest::newRow("pipe of UTF-8 and then bytes that are not")
+        << Stream::Pipe << csvLines({"book,chapter,verse,text,topic", "A,1,1,caf\xC3\xA9,T", "B,1,1,caf\xE9,T"}) << 1
+        << QByteArray() << QStringList{stdinWrong, "line 3: the text is not UTF-8 text"} << before;
+    QTest::newRow("/dev/zero on standard input")
+        << Stream::DevZeroOnStandardInput << QByteArray() << 1 << QByteArray() << QStringList{stdinWrong, tooLong} << before;
+    QTest::newRow("a file of one 2 GB line")
+        << Stream::HugeLineFile << QByteArray() << 1 << QByteArray()
+        << QStringList{"morningquill: nothing was added to the list; these lines of \u201C%FOLDER%/in.csv\u201D are wrong:",
+                       tooLong}
+        << before;
+}
+
+void TestCommandLine::importFromStreams()
+{
+    QFETCH(Stream, stream);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QStringList, err);
+    QFETCH(QByteArray, listAfter);
+
+    Folder folder;
+    writeFileBytes(folder.list(), list({kLove}));
+    int in = -1;
+    QStringList arguments{QStringLiteral("--import"), QStringLiteral("-")};
+    switch (stream) {
+    case Stream::Pipe: {
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        // Far less than a pipe holds, so the write never waits for a reader.
+        QVERIFY(bytes.size() < 4096);
+        QCOMPARE(::write(ends[1], bytes.constData(), static_cast<std::size_t>(bytes.size())), bytes.size());
+        ::close(ends[1]);
+        in = ends[0];
+        break;
+    }
+    case Stream::DevZeroOnStandardInput:
+        in = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+        QVERIFY(in >= 0);
+        break;
+    case Stream::HugeLineFile: {
+        // Sparse: two gigabytes of NUL bytes that take no room on the disk.
+        QFile huge(folder.path(QStringLiteral("in.csv")));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(2) << 30));
+        arguments = QStringList{QStringLiteral("--import"), huge.fileName()};
+        break;
+    }
+    }
+    const Result result = run(folder, arguments, 0.0f, std::nullopt, QStringLiteral("/usr/bin/morningquill"), in);
+    if (in >= 0)
+        ::close(in);
+    out.replace("%FOLDER%", folder.dir.path().toUtf8());
+    for (QString &line : err)
+        line.replace(QStringLiteral("%FOLDER%"), folder.dir.path());
+    QCOMPARE(result.err, err);
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.status, status);
+    QCOMPARE(readFileBytes(folder.list()), listAfter);
 }
 
 void TestCommandLine::notifyShowsThePickedVerse()

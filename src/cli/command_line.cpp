@@ -17,7 +17,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,10 +132,17 @@ private:
     {
         return verseline::pick(listPath(), topic, m_context.random());
     }
+    // Opens the list to change it, under the same guards as the editor's changes; the
+    // reason to show when it may not be changed.
+    std::optional<QString> openForChange(Store &store) const;
     // Adds the rows to the list; the reason to show when it could not. `keep`, when given,
     // drops the rows the list no longer needs once the list is locked and read afresh.
     std::optional<QString> addToList(std::vector<VerseRecord> &rows,
                                      const std::function<MaybeError(std::vector<VerseRecord> &)> &keep = {}) const;
+    // Adds the rows, stored records in the file's order, to the list; the reason to show
+    // when it could not.
+    std::optional<QString> addStoredToList(QByteArray rows) const;
+    int importCsv(const QString &shown, int fd, QByteArrayView start) const;
 
     const CommandLineContext &m_context;
     QString m_listPath;
@@ -204,26 +219,39 @@ int Run::exportList(const QString &target) const
     return kExitSuccess;
 }
 
-std::optional<QString> Run::addToList(std::vector<VerseRecord> &rows,
-                                      const std::function<MaybeError(std::vector<VerseRecord> &)> &keep) const
+std::optional<QString> Run::openForChange(Store &store) const
 {
-    // Everything that changes the list happens inside this function, from opening it to
-    // its replacement, under the same guards as the editor's changes: a list the user may
-    // only read is refused, and so is one that another copy of the program has open in
-    // its editor, which holds the edit lock.
-    Store store(listPath());
+    // Everything that changes the list happens under these guards, from opening it to its
+    // replacement: a list the user may only read is refused, and so is one that another
+    // copy of the program has open in its editor, or another import is adding to, which
+    // hold the edit lock.
     if (MaybeError error = store.open())
         return error->message();
     if (store.readOnly())
         return StoreError{QStringLiteral("import into"), store.listPath(),
                           QStringLiteral("you may read this list but not change it, so nothing was added")}
             .message();
-    if (MaybeError error = store.takeEditLock())
-        return EditLock::heldElsewhere(*error) ? EditLock::heldElsewhereMessage() : error->message();
+    if (MaybeError error = store.takeEditLock(EditLock::Holder::Import)) {
+        if (!EditLock::heldElsewhere(*error))
+            return error->message();
+        if (EditLock::holderIn(store.folder()) == EditLock::Holder::Import)
+            return QStringLiteral("another import is adding to the verse list, so nothing was added; try again once it "
+                                  "has finished");
+        return EditLock::heldElsewhereMessage();
+    }
     // The list is read afresh under the lock, so no change made before it was taken is
     // built over; the rebuild then checks that the name still points to the file read.
     if (MaybeError error = store.open())
         return error->message();
+    return std::nullopt;
+}
+
+std::optional<QString> Run::addToList(std::vector<VerseRecord> &rows,
+                                      const std::function<MaybeError(std::vector<VerseRecord> &)> &keep) const
+{
+    Store store(listPath());
+    if (std::optional<QString> reason = openForChange(store))
+        return reason;
     if (keep) {
         if (MaybeError error = keep(rows))
             return error->message();
@@ -240,58 +268,173 @@ std::optional<QString> Run::addToList(std::vector<VerseRecord> &rows,
     return std::nullopt;
 }
 
+std::optional<QString> Run::addStoredToList(QByteArray rows) const
+{
+    Store store(listPath());
+    if (std::optional<QString> reason = openForChange(store))
+        return reason;
+    // Rows of one topic keep the order they have in the file, ahead of the records of
+    // that topic already in the list, where an Add puts a new record.
+    if (const MaybeError error = addStoredRecords(store, std::move(rows)))
+        return error->message();
+    return std::nullopt;
+}
+
+// The file named on the command line, opened for reading. Only a regular file is read: a
+// pipe would keep the import waiting for a writer, and a device such as /dev/zero never
+// ends. Standard input may be anything, as the user chose to pipe it.
+struct SourceFile {
+    int fd = -1;
+    QString problem;
+    ~SourceFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+QString notAFile(const struct stat &info)
+{
+    if (S_ISDIR(info.st_mode))
+        return QString::fromLocal8Bit(std::strerror(EISDIR));
+    const char *kind = S_ISFIFO(info.st_mode)                    ? "a named pipe"
+        : S_ISSOCK(info.st_mode)                                 ? "a socket"
+        : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)         ? "a device"
+                                                                 : "no regular file";
+    return QStringLiteral("it is %1, not a file; an import reads a file, or - for standard input").arg(QLatin1String(kind));
+}
+
+void openSource(const QString &source, SourceFile &file)
+{
+    const QByteArray native = QFile::encodeName(source);
+    // A socket cannot be opened at all, so its kind is told from its name first; the
+    // open itself never waits, and what it opened is checked again.
+    struct stat info {};
+    if (::stat(native.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        file.problem = notAFile(info);
+        return;
+    }
+    file.fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file.fd < 0) {
+        file.problem = QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    if (::fstat(file.fd, &info) != 0)
+        file.problem = QString::fromLocal8Bit(std::strerror(errno));
+    else if (!S_ISREG(info.st_mode))
+        file.problem = notAFile(info);
+}
+
+// Reads from `fd` into `bytes` until `bytes` holds `upTo` bytes or the input ends; the
+// system's error number when a read fails, 0 otherwise.
+int readInto(int fd, QByteArray &bytes, qsizetype upTo)
+{
+    constexpr qsizetype kPiece = 1 << 20;
+    while (bytes.size() < upTo) {
+        const qsizetype at = bytes.size();
+        const qsizetype want = std::min(kPiece, upTo - at);
+        bytes.resize(at + want);
+        const ssize_t got = ::read(fd, bytes.data() + at, static_cast<size_t>(want));
+        const int reason = errno;
+        bytes.resize(at + std::max<ssize_t>(got, 0));
+        if (got < 0 && reason == EINTR)
+            continue;
+        if (got < 0)
+            return reason;
+        if (got == 0)
+            break;
+    }
+    return 0;
+}
+
 int Run::importList(const QString &source) const
 {
-    QFile file;
     const bool fromStdin = source == u"-";
     const QString shown = fromStdin ? QStringLiteral("standard input") : QStringLiteral("\u201C%1\u201D").arg(source);
-    if (fromStdin ? !file.open(stdin, QIODevice::ReadOnly) : (file.setFileName(source), !file.open(QIODevice::ReadOnly)))
-        return fail(QStringLiteral("cannot read %1: %2").arg(shown, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("cannot read %1: %2").arg(shown, file.errorString()));
-    file.close();
+    SourceFile file;
+    if (!fromStdin) {
+        openSource(source, file);
+        if (!file.problem.isEmpty())
+            return fail(QStringLiteral("cannot read %1: %2").arg(shown, file.problem));
+    }
+    const int fd = fromStdin ? m_context.in : file.fd;
+    auto cannotRead = [&](int reason) {
+        return fail(QStringLiteral("cannot read %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(reason))));
+    };
 
-    // The readers' bookmarks are known by their content, whatever the file is called.
-    if (andbible::looksLikeZip(bytes)) {
-        const andbible::Backup backup = m_context.readBackup(bytes);
-        if (!backup.problem.isEmpty())
+    // The readers' bookmarks are known by their content, whatever the file is called; their
+    // start tells them from CSV, which is read a piece at a time from there on.
+    constexpr qsizetype kStart = 64 * 1024;
+    QByteArray bytes;
+    if (const int reason = readInto(fd, bytes, kStart))
+        return cannotRead(reason);
+    const bool backup = andbible::looksLikeZip(bytes);
+    if (!backup && !bookmarksxml::isBookmarksFile(bytes))
+        return importCsv(shown, fd, bytes);
+    if (const int reason = readInto(fd, bytes, std::numeric_limits<qsizetype>::max()))
+        return cannotRead(reason);
+    if (backup) {
+        const andbible::Backup read = m_context.readBackup(bytes);
+        if (!read.problem.isEmpty())
             return fail(QStringLiteral("cannot read %1 as an AndBible backup: %2; nothing was added to the list")
-                            .arg(shown, backup.problem));
-        return importBookmarks(shown, bookmarkimport::fromBackup(backup.bookmarks));
+                            .arg(shown, read.problem));
+        return importBookmarks(shown, bookmarkimport::fromBackup(read.bookmarks));
     }
-    if (bookmarksxml::isBookmarksFile(bytes)) {
-        const bookmarksxml::Parsed bookmarks = bookmarksxml::parse(bytes);
-        if (!bookmarks.problems.isEmpty()) {
-            m_context.err(QStringLiteral("morningquill: nothing was added to the list; these lines of %1 are wrong:").arg(shown));
-            for (const QString &problem : bookmarks.problems)
-                m_context.err(problem);
-            return kExitFailure;
-        }
-        return importBookmarks(shown, bookmarkimport::fromXml(bookmarks.bookmarks));
+    const bookmarksxml::Parsed bookmarks = bookmarksxml::parse(bytes);
+    if (!bookmarks.problems.isEmpty()) {
+        m_context.err(QStringLiteral("morningquill: nothing was added to the list; these lines of %1 are wrong:").arg(shown));
+        for (const QString &problem : bookmarks.problems)
+            m_context.err(problem);
+        return kExitFailure;
     }
+    return importBookmarks(shown, bookmarkimport::fromXml(bookmarks.bookmarks));
+}
 
-    const csvlist::Parsed parsed = csvlist::parse(bytes);
+int Run::importCsv(const QString &shown, int fd, QByteArrayView start) const
+{
+    csvlist::Parsed parsed = csvlist::read(fd, start);
+    if (parsed.readError != 0)
+        return fail(QStringLiteral("cannot read %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(parsed.readError))));
+
     if (!parsed.problems.isEmpty()) {
         m_context.err(QStringLiteral("morningquill: nothing was added to the list; these lines of %1 are wrong:").arg(shown));
         for (const QString &problem : parsed.problems)
             m_context.err(problem);
         return kExitFailure;
     }
+    QString notes;
+    if (parsed.encoding == csvlist::Encoding::Windows1252)
+        notes += QStringLiteral("%1 is not UTF-8 text, so it was read as Windows-1252.\n").arg(shown);
+    else if (parsed.encoding == csvlist::Encoding::Utf16)
+        notes += QStringLiteral("%1 was read as UTF-16 text.\n").arg(shown);
+    if (parsed.skipped > 0)
+        notes += QStringLiteral("%1 %2 with every field empty %3 passed over.\n")
+                     .arg(parsed.skipped)
+                     .arg(parsed.skipped == 1 ? QStringLiteral("row") : QStringLiteral("rows"),
+                          parsed.skipped == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    const qsizetype count = parsed.records.count();
+    if (count == 0) {
+        print(QStringLiteral("%1 holds no rows; %2 is unchanged.\n").arg(shown, listName()) + notes);
+        return kExitSuccess;
+    }
+    std::optional<QString> reason;
+    try {
+        reason = addStoredToList(parsed.records.bytes());
+    } catch (const std::bad_alloc &) {
+        // A process that may take less memory than the list and its new rows need: the
+        // new files go with their writers, and the list stays as it was.
+        reason = QStringLiteral("there is not enough memory to add %1 rows to %2, so nothing was added").arg(count).arg(listName());
+    }
+    parsed.records.clear();
+    if (reason)
+        return fail(*reason);
     if (!parsed.cuts.isEmpty()) {
         m_context.err(QStringLiteral("morningquill: these texts of %1 are longer than their fields and are stored cut:").arg(shown));
         for (const QString &cut : parsed.cuts)
             m_context.err(cut);
     }
-    if (parsed.records.empty()) {
-        print(QStringLiteral("%1 holds no rows; %2 is unchanged.\n").arg(shown, listName()));
-        return kExitSuccess;
-    }
-    std::vector<VerseRecord> rows = parsed.records;
-    if (const std::optional<QString> reason = addToList(rows))
-        return fail(*reason);
-    const qsizetype count = static_cast<qsizetype>(parsed.records.size());
-    print(QStringLiteral("Added %1 %2 to %3.\n").arg(count).arg(count == 1 ? QStringLiteral("record") : QStringLiteral("records"), listName()));
+    print(QStringLiteral("Added %1 %2 to %3.\n").arg(count).arg(count == 1 ? QStringLiteral("record") : QStringLiteral("records"), listName())
+          + notes);
     return kExitSuccess;
 }
 

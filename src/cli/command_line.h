@@ -24,6 +24,8 @@ struct CommandLineContext {
     std::function<bool(QByteArrayView)> out;
     // Writes one line of text to standard error.
     std::function<void(const QString &)> err;
+    // Standard input, which --import - reads.
+    int in = 0;
     // A random number 0 <= r < 1, drawn after seeding from the clock.
     std::function<float()> random;
     // Shows a notification; the reason when it could not.

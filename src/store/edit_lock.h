@@ -24,19 +24,29 @@
 //         else ... lock.error().message() names the file and the system's reason
 //     }
 //     std::unique_ptr<EditLock> held = lock.take();   // released when `held` goes
+//
+// An import writes into the lock file that it holds the lock, and its process number, so
+// that a process turned away can tell the user who has the list; an editor leaves the
+// file empty.
 class EditLock {
 public:
+    enum class Holder { Editor, Import };
+
     // The lock file's name in the list's folder.
     static QString fileName();
 
-    // Takes the lock without waiting. Fails at once when another process holds it (then
-    // heldElsewhere() is true for the error), or when the lock file cannot be opened or
-    // made, e.g. in a folder the user may not write.
-    static Expected<std::unique_ptr<EditLock>> tryAcquire(const QString &folder);
+    // Takes the lock without waiting, as `holder`. Fails at once when another process
+    // holds it (then heldElsewhere() is true for the error), or when the lock file cannot
+    // be opened or made, e.g. in a folder the user may not write.
+    static Expected<std::unique_ptr<EditLock>> tryAcquire(const QString &folder, Holder holder = Holder::Editor);
     // True for the error of a tryAcquire() that failed only because another process,
     // or another lock in this one, holds the lock.
     static bool heldElsewhere(const StoreError &error);
-    // What every part of the program tells the user when heldElsewhere() is true.
+    // Who holds the lock in `folder`: an editor unless an import still running says it
+    // does. Only meaningful right after heldElsewhere() was true.
+    static Holder holderIn(const QString &folder);
+    // What every part of the program tells the user when heldElsewhere() is true and an
+    // editor holds the lock.
     static QString heldElsewhereMessage();
 
     ~EditLock();
@@ -44,6 +54,8 @@ public:
     EditLock &operator=(const EditLock &) = delete;
 
 private:
-    explicit EditLock(int fd);
+    EditLock(int fd, bool marked);
     int m_fd;
+    // Whether this holder wrote its mark into the file.
+    bool m_marked;
 };

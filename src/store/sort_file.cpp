@@ -50,7 +50,7 @@ std::array<uchar, 256> characterRanks()
 // then each character's place. Ranked keys compare as bytes, and they lie side by side
 // instead of scattered through the list.
 template <std::size_t Width>
-std::vector<qint32> orderByKey(std::span<const uchar> records, std::size_t offset)
+std::vector<qint32> orderByKey(std::span<const uchar> records, std::size_t offset, std::size_t keptInOrder)
 {
     using RankedKey = std::array<uchar, 1 + Width>;
     const std::array<uchar, 256> rank = characterRanks();
@@ -62,9 +62,11 @@ std::vector<qint32> orderByKey(std::span<const uchar> records, std::size_t offse
         std::transform(key, key + Width, keys[i].begin() + 1, [&rank](uchar byte) { return rank[byte]; });
     }
     // Indices from the last record to the first, so that a stable sort leaves equal keys
-    // last record first.
+    // last record first; the records kept in order go ahead of them, first to last.
     std::vector<qint32> order(count);
-    std::iota(order.rbegin(), order.rend(), 0);
+    const std::size_t kept = std::min(keptInOrder, count);
+    std::iota(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), static_cast<qint32>(count - kept));
+    std::iota(order.rbegin(), order.rend() - static_cast<std::ptrdiff_t>(kept), 0);
     std::stable_sort(order.begin(), order.end(), [&keys](qint32 a, qint32 b) {
         return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
     });
@@ -157,14 +159,15 @@ bool stopped(const CancelQuestion &cancelled)
 }
 
 // A rebuild only moves whole records, so the list is never decoded.
-MaybeError rebuildSorted(Store &store, const QByteArray &records, const CancelQuestion &cancelled)
+MaybeError rebuildSorted(Store &store, const QByteArray &records, const CancelQuestion &cancelled,
+                         std::size_t keptInOrder = 0)
 {
     if (stopped(cancelled))
         return StoreError::cancelled(kSaveAction, store.listPath());
     std::vector<iovec> sorted = piecesInOrder(
         records, sortedOrder(std::span<const uchar>(reinterpret_cast<const uchar *>(records.constData()),
                                                     static_cast<std::size_t>(records.size())),
-                             store.sortOrder()));
+                             store.sortOrder(), keptInOrder));
 
     // The list read above must still be the one the name shows, or the new list would
     // be built from a version another program has already replaced.
@@ -208,10 +211,11 @@ void applyEdit(QByteArray &records, const std::optional<RecordEdit> &edit)
 
 } // namespace
 
-std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field)
+std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field, std::size_t keptInOrder)
 {
-    return field == SortField::Book ? orderByKey<FixedText<15>::Width>(records, 2)
-                                    : orderByKey<FixedText<50>::Width>(records, kRecordSize - FixedText<50>::Width);
+    return field == SortField::Book
+        ? orderByKey<FixedText<15>::Width>(records, 2, keptInOrder)
+        : orderByKey<FixedText<50>::Width>(records, kRecordSize - FixedText<50>::Width, keptInOrder);
 }
 
 MaybeError sortList(Store &store, const std::optional<RecordEdit> &edit, const CancelQuestion &cancelled)
@@ -241,6 +245,19 @@ MaybeError addRecords(Store &store, std::span<const VerseRecord> records, const 
     for (const VerseRecord &record : records)
         encodeInto(list, index++, record);
     return rebuildSorted(store, list, cancelled);
+}
+
+MaybeError addStoredRecords(Store &store, QByteArray records)
+{
+    const auto added = static_cast<std::size_t>(records.size()) / kRecordSize;
+    if (store.recordCount() <= 0)
+        return rebuildSorted(store, records, {}, added);
+    QByteArray list;
+    if (MaybeError error = store.readCounted(list, static_cast<qint32>(added)))
+        return error;
+    list.append(records);
+    records = QByteArray();
+    return rebuildSorted(store, list, {}, added);
 }
 
 MaybeError deleteRecord(Store &store, qint32 recordNo, const CancelQuestion &cancelled)

@@ -4,6 +4,7 @@
 #include "store/store_error.h"
 #include "store/verse_record.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <functional>
@@ -48,8 +49,9 @@ struct RecordEdit {
 // a blank comes before letters and digits and every capital before every small letter.
 // Equal keys go last record first, so each further sort flips them again. Keys at or
 // above "zz" (starting with "zz", with "{" or a character of the upper half) come after
-// all others, ordered by the same rule.
-std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field);
+// all others, ordered by the same rule. The last `keptInOrder` records, when there are
+// any, go ahead of the others among equal keys, in their own order.
+std::vector<qint32> sortedOrder(std::span<const uchar> records, SortField field, std::size_t keptInOrder = 0);
 
 // Sorts the counted records by the store's sort order.
 MaybeError sortList(Store &store, const std::optional<RecordEdit> &edit = std::nullopt,
@@ -61,5 +63,10 @@ MaybeError addRecord(Store &store, const VerseRecord &record, const std::optiona
 // rebuild of the data file.
 MaybeError addRecords(Store &store, std::span<const VerseRecord> records,
                       const std::optional<RecordEdit> &edit = std::nullopt, const CancelQuestion &cancelled = {});
+// Adds the stored records in `records` (VerseRecord::Size bytes each) to the counted
+// records and sorts them, all in one rebuild. Among equal keys they go ahead of the
+// list's records and keep their own order, as rows of a file do. The buffer is the
+// rebuild's own when the list is empty, so a long import is never held in memory twice.
+MaybeError addStoredRecords(Store &store, QByteArray records);
 // Drops record `recordNo` (1 to recordCount()) and sorts the rest.
 MaybeError deleteRecord(Store &store, qint32 recordNo, const CancelQuestion &cancelled = {});

@@ -163,9 +163,9 @@ MaybeError Store::takeNotice()
     return std::exchange(m_notice, std::nullopt);
 }
 
-MaybeError Store::takeEditLock()
+MaybeError Store::takeEditLock(EditLock::Holder holder)
 {
-    Expected<std::unique_ptr<EditLock>> lock = EditLock::tryAcquire(folder());
+    Expected<std::unique_ptr<EditLock>> lock = EditLock::tryAcquire(folder(), holder);
     if (!lock)
         return lock.error();
     m_editLock = lock.take();

@@ -82,7 +82,7 @@ public:
     // closes: no other copy of the program may change the list meanwhile. The error of a
     // lock that could not be taken; EditLock::heldElsewhere() tells whether another
     // process holds it.
-    MaybeError takeEditLock();
+    MaybeError takeEditLock(EditLock::Holder holder = EditLock::Holder::Editor);
     void releaseEditLock() { m_editLock.reset(); }
 
 private:
