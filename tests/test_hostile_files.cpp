@@ -1,3 +1,5 @@
+#include "cli/command_line.h"
+#include "host/wave_file.h"
 #include "mainwin/calendar.h"
 #include "support/app_fixture.h"
 #include "support/editor_driver.h"
@@ -15,11 +17,19 @@
 #include <QRandomGenerator>
 #include <QTableView>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 // Files and folders a user's machine may really hold where the list should be, met by the
@@ -54,12 +64,17 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
         const QFileInfo info = it.fileInfo();
         const QString name = QDir(folder).relativeFilePath(info.filePath());
         QByteArray entry = QByteArray::number(int(info.permissions()), 16) + ' ';
+        struct stat kind {};
+        ::lstat(QFile::encodeName(info.filePath()).constData(), &kind);
         if (info.isSymLink())
             entry += "link to " + QFile::encodeName(info.symLinkTarget());
         else if (info.isDir())
             entry += "folder";
-        else
+        else if (S_ISREG(kind.st_mode))
             entry += "file " + readFileBytes(info.filePath());
+        else
+            // Reading a pipe would wait for a writer.
+            entry += "no regular file";
         entries.insert(name, entry);
     }
     return entries;
@@ -142,9 +157,182 @@ void replaceFromOutside(AppFixture &app)
     QVERIFY(std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(app.dataPath()).constData()) == 0);
 }
 
+
+// What another program does to the list in place while the editor shows it, the way
+// `cat more.Dat >> Pellan.Dat`, a script or a sync tool that writes into the file does.
+void appendFromOutside(AppFixture &app)
+{
+    QFile list(app.dataPath());
+    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Append));
+    QCOMPARE(list.write(encodeRecords(theirRecords())), qint64(theirRecords().size() * 471));
+}
+
+void cutFromOutside(AppFixture &app, qint64 records)
+{
+    QVERIFY(QFile::resize(app.dataPath(), records * 471));
+}
+
+// When the list's contents last changed, to the nanosecond the file system keeps.
+qint64 modifiedAt(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+// Writes their first record over record 2, leaving the length as it was. A file system
+// keeps the time of a change only as finely as its clock ticks, so the write is made
+// again until the time has moved, as it would for any later change.
+void rewriteFromOutside(AppFixture &app)
+{
+    const qint64 before = modifiedAt(app.dataPath());
+    const auto rewrite = [&] {
+        QFile list(app.dataPath());
+        if (!list.open(QIODevice::ReadWrite) || !list.seek(471))
+            return false;
+        list.write(encodeRecords({theirRecords().first()}));
+        list.close();
+        return modifiedAt(app.dataPath()) != before;
+    };
+    QTRY_VERIFY(rewrite());
+}
+
+// Ends any wait on the named pipe at `path` that has lasted long enough to be one: the
+// pipe is opened at both ends for a moment, which lets an open waiting for a writer or a
+// reader return and a read waiting for data end. waited() then tells that it had to. A
+// program that never waits on the pipe leaves the watch with nothing to do.
+class PipeWatch {
+public:
+    explicit PipeWatch(const QString &path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] { watch(); })
+    {
+    }
+    ~PipeWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_one();
+        m_thread.join();
+    }
+    PipeWatch(const PipeWatch &) = delete;
+    PipeWatch &operator=(const PipeWatch &) = delete;
+
+    bool waited() const { return m_waited; }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_ended.wait_for(lock, std::chrono::seconds(30), [this] { return m_done; }))
+            return;
+        m_waited = true;
+        const int fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::atomic<bool> m_waited = false;
+    std::thread m_thread;
+};
+
+// What the user is told by an attempt: the windows' messages, or the command line's lines
+// on standard error.
+using Attempt = std::function<QStringList(AppFixture &)>;
+
+QStringList shownMessages(const AppFixture &app)
+{
+    QStringList shown;
+    for (const FakeHost::Message &message : app.host.messages)
+        shown << message.prompt;
+    return shown;
+}
+
+// The windows' start-up, and the main window's Edit after it, as a user whom permissions
+// bind.
+QStringList startUpAndEdit(AppFixture &app, bool edit)
+{
+    ObeyFilePermissions obey;
+    startUp(app);
+    if (edit && app.forms.isLoaded(FormId::Calendar))
+        app.child<QPushButton>(FormId::Calendar, "GotoEdit")->click();
+    return shownMessages(app);
+}
+
+// A button of the open editor, as a user whom permissions bind.
+Attempt editorButton(const char *button)
+{
+    return [button](AppFixture &app) {
+        EditorDriver driver{app};
+        driver.open();
+        app.host.messages.clear();
+        app.host.printToPdf = true;
+        ObeyFilePermissions obey;
+        driver.click(button);
+        return shownMessages(app);
+    };
+}
+
+// The command line on the program folder's list, as a user whom permissions bind.
+Attempt commandLine(QStringList arguments)
+{
+    return [arguments](AppFixture &app) {
+        QStringList errors;
+        CommandLineContext context;
+        context.findList = [list = app.dataPath()](const QString &) { return Expected<QString>(list); };
+        context.out = [](QByteArrayView) { return true; };
+        context.err = [&](const QString &line) { errors << line; };
+        context.random = [] { return 0.0f; };
+        context.notify = [](const Notification &) { return std::optional<QString>(); };
+        QStringList full{QStringLiteral("morningquill")};
+        for (const QString &argument : arguments)
+            full << QString(argument).replace(QStringLiteral("%FOLDER%"), app.host.programFolder());
+        ObeyFilePermissions obey;
+        runCommandLine(full, context);
+        return errors;
+    };
+}
+
+// Puts at `name` in the program folder something that is no regular file.
+using Obstacle = std::function<void(const QString &path)>;
+
+void makePipe(const QString &path)
+{
+    // A pipe the user may only read: an open for reading and writing is refused, and an
+    // open for reading alone waits for a writer unless it is told not to.
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0444) == 0);
+}
+
+void makeSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    QVERIFY(std::size_t(native.size()) < sizeof address.sun_path);
+    std::copy(native.begin(), native.end(), address.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    QVERIFY(bound);
+}
+
+void linkToDevice(const QString &path)
+{
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Attempt)
+Q_DECLARE_METATYPE(Obstacle)
 
 class TestHostileFiles : public QObject {
     Q_OBJECT
@@ -523,6 +711,192 @@ private slots:
         QVERIFY(app.forms.isLoaded(FormId::Editor));
     }
 
+    // Another program changes the list in place while the editor shows it: it appends
+    // records, cuts the list shorter or writes over a record. The file keeps its name and
+    // its inode, so only its length and the time of its last change tell. Every write and
+    // rebuild is refused, so nothing it put there is dropped, padded with empty records or
+    // written over; the user is told, the list is read again, and what was typed stays in
+    // the fields. The last record's destroy is refused the same way.
+    void listChangedInPlaceMeanwhileIsReadAgainNotOverwritten_data()
+    {
+        QTest::addColumn<int>("ours");
+        QTest::addColumn<Step>("change");
+        QTest::addColumn<Act>("act");
+        // The messages the action shows before it writes: the destroy asks first.
+        QTest::addColumn<int>("questions");
+
+        const Step append = appendFromOutside;
+        const Step cutToOne = [](AppFixture &app) { cutFromOutside(app, 1); };
+        const Step empty = [](AppFixture &app) { cutFromOutside(app, 0); };
+        const Step rewrite = rewriteFromOutside;
+        const Act destroy = editAnd("DeleteRecord", 0);
+        QTest::newRow("appended, Sort Topic") << 3 << append << editAnd("Sort_topic") << 0;
+        QTest::newRow("appended, Sort Book") << 3 << append << editAnd("Sort_Book") << 0;
+        QTest::newRow("appended, Add") << 3 << append << editAnd("AddRecord", 0) << 0;
+        QTest::newRow("appended, Delete") << 3 << append << editAnd("DeleteRecord") << 0;
+        QTest::newRow("appended, Next storing an edit") << 3 << append << editAnd("Next") << 0;
+        QTest::newRow("appended, the last record destroyed") << 1 << append << destroy << 1;
+        QTest::newRow("cut, Sort Topic") << 3 << cutToOne << editAnd("Sort_topic") << 0;
+        QTest::newRow("cut, Sort Book") << 3 << cutToOne << editAnd("Sort_Book") << 0;
+        QTest::newRow("cut, Add") << 3 << cutToOne << editAnd("AddRecord", 0) << 0;
+        QTest::newRow("cut, Delete") << 3 << cutToOne << editAnd("DeleteRecord") << 0;
+        QTest::newRow("cut, Next storing an edit of a record kept") << 3 << cutToOne << editAnd("Next", 1) << 0;
+        QTest::newRow("emptied, the last record destroyed") << 1 << empty << destroy << 1;
+        QTest::newRow("rewritten at the same length, Sort Topic") << 3 << rewrite << editAnd("Sort_topic") << 0;
+        QTest::newRow("rewritten at the same length, Next storing an edit")
+            << 3 << rewrite << editAnd("Next", 3) << 0;
+    }
+    void listChangedInPlaceMeanwhileIsReadAgainNotOverwritten()
+    {
+        QFETCH(int, ours);
+        QFETCH(Step, change);
+        QFETCH(Act, act);
+        QFETCH(int, questions);
+        AppFixture &app = *m_app;
+        writeData(app, encodeRecords(threeRecords().mid(0, ours)));
+        EditorDriver driver{app};
+        driver.open();
+        app.host.messages.clear();
+        change(app);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray theirs = driver.data();
+
+        act(app);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(driver.data(), theirs);
+        QCOMPARE(app.host.messages.size(), questions + 1);
+        const QString shown = app.host.messages.last().prompt;
+        QVERIFY2(shown.contains(QStringLiteral("another program changed")) && shown.contains(u"\u201CPellan.Dat\u201D")
+                     && shown.contains(QStringLiteral("read again")),
+                 qPrintable(shown));
+        QCOMPARE(driver.field(Editor::TopicField)->text(), QStringLiteral("Edited"));
+        const auto theirCount = qint32(theirs.size() / qsizetype(VerseRecord::Size));
+        QCOMPARE(app.store.recordCount(), theirCount);
+        QCOMPARE(app.child<QTableView>(FormId::Editor, "Grid1")->model()->rowCount(), theirCount + 1);
+        if (theirCount > 0)
+            QCOMPARE(driver.cell(theirCount, 0).trimmed(), readRecords(app.dataPath()).last().book.trimmed());
+        QVERIFY(app.forms.isLoaded(FormId::Editor));
+        QCOMPARE(app.exitStatus, -1);
+    }
+
+    // Under every name the program opens, a named pipe, a socket or a device is refused
+    // with one message that names the file, and nothing waits: a pipe would otherwise hold
+    // the open until some writer came, freezing the window or the command line for good.
+    // The list stays as it was.
+    void noFileUnderANameIsRefusedWithoutWaiting_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Obstacle>("obstacle");
+        QTest::addColumn<Attempt>("attempt");
+        // A part of the one message expected; empty when the user is to be told nothing.
+        QTest::addColumn<QString>("reason");
+
+        const Obstacle pipe = makePipe;
+        const QString notAFile = QStringLiteral("it is not a regular file");
+        const QString inTheWay = QStringLiteral("it is in the way of the new version and is not a regular file");
+        const Attempt startUp = [](AppFixture &app) { return startUpAndEdit(app, false); };
+        const Attempt edit = [](AppFixture &app) { return startUpAndEdit(app, true); };
+        const QString csv = QStringLiteral("%FOLDER%/more.csv");
+        const QString list = QStringLiteral("Pellan.Dat");
+        const QString lock = QStringLiteral(".Pellan.lock");
+
+        QTest::newRow("Pellan.Dat, start-up") << list << pipe << startUp << notAFile;
+        QTest::newRow("Pellan.Dat, --verse") << list << pipe << commandLine({"--verse"}) << notAFile;
+        QTest::newRow("Pellan.Dat, --export") << list << pipe << commandLine({"--export", "-"}) << notAFile;
+        QTest::newRow("Pellan.Dat, --import") << list << pipe << commandLine({"--import", csv}) << notAFile;
+        QTest::newRow("Pellan.Dat a socket, start-up") << list << Obstacle(makeSocket) << startUp << notAFile;
+        QTest::newRow("Pellan.Dat a link to a device, --import")
+            << list << Obstacle(linkToDevice) << commandLine({"--import", csv}) << notAFile;
+        QTest::newRow(".Pellan.lock, Edit") << lock << pipe << edit << notAFile;
+        QTest::newRow(".Pellan.lock, --import") << lock << pipe << commandLine({"--import", csv}) << notAFile;
+        QTest::newRow(".Pellan.lock a socket, Edit") << lock << Obstacle(makeSocket) << edit << notAFile;
+        QTest::newRow("Tmp.Tmp, Sort Topic") << "Tmp.Tmp" << pipe << editorButton("Sort_topic") << notAFile;
+        QTest::newRow(".Pellan.Dat.new, Sort Book") << ".Pellan.Dat.new" << pipe << editorButton("Sort_Book")
+                                                    << inTheWay;
+        QTest::newRow(".Tmp.Tmp.new, Add") << ".Tmp.Tmp.new" << pipe << editorButton("AddRecord") << inTheWay;
+        QTest::newRow("Pellan.pdf, Print") << "Pellan.pdf" << pipe << editorButton("Print") << QStringLiteral("Could not");
+        QTest::newRow("pellan.wav, the start-up sound")
+            << "pellan.wav" << pipe << Attempt([](AppFixture &app) {
+                   const QString played = playableWave(app.host.path(QStringLiteral("pellan.wav")));
+                   return played.isEmpty() ? QStringList() : QStringList{QStringLiteral("plays ") + played};
+               })
+            << QString();
+    }
+    void noFileUnderANameIsRefusedWithoutWaiting()
+    {
+        QFETCH(QString, name);
+        QFETCH(Obstacle, obstacle);
+        QFETCH(Attempt, attempt);
+        QFETCH(QString, reason);
+        AppFixture &app = *m_app;
+        writeData(app, encodeRecords(threeRecords()));
+        writeFileBytes(app.host.path(QStringLiteral("more.csv")),
+                       "book,chapter,verse,text,topic,hidden\r\nRuth,1,16,Whither thou goest,Loyalty,0\r\n");
+        const QString path = app.host.path(name);
+        QFile::remove(path);
+        obstacle(path);
+        if (QTest::currentTestFailed())
+            return;
+        const QMap<QString, QByteArray> before = snapshot(app.host.programFolder());
+
+        QStringList told;
+        bool waited = false;
+        {
+            PipeWatch watch(path);
+            told = attempt(app);
+            waited = watch.waited();
+        }
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY2(!waited, "the program waited on what lies under the name");
+        if (reason.isEmpty()) {
+            QCOMPARE(told, QStringList());
+        } else {
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().contains(QStringLiteral("\u201C%1\u201D").arg(name)) && told.first().contains(reason),
+                     qPrintable(told.first()));
+        }
+        QMap<QString, QByteArray> after = snapshot(app.host.programFolder());
+        // The lock file an attempt makes is the program's own, and holds nothing of the list.
+        if (!before.contains(lock()))
+            after.remove(lock());
+        QCOMPARE(after, before);
+    }
+
+    // Deleting the last record of a list kept under a link destroys the list the link
+    // points to, not the link: the next start makes the new, empty list where the link
+    // points, so the list stays where the user keeps it.
+    void lastRecordOfALinkedListGoesAndTheLinkStays()
+    {
+        AppFixture &app = *m_app;
+        QVERIFY(QDir(app.host.programFolder()).mkdir(QStringLiteral("synced")));
+        const QString target = app.host.path(QStringLiteral("synced/list.dat"));
+        writeFileBytes(target, encodeRecords(threeRecords().mid(0, 1)));
+        QVERIFY(QFile::link(QStringLiteral("synced/list.dat"), app.dataPath()));
+        EditorDriver driver{app};
+        driver.open();
+        app.host.messages.clear();
+        app.host.answers = {MessageAnswer::Ok};
+
+        driver.click("DeleteRecord");
+
+        QCOMPARE(app.host.messages.size(), 1);
+        QCOMPARE(app.host.messages.first().title, QStringLiteral("About to DELETE file!"));
+        QCOMPARE(app.exitStatus, 0);
+        QCOMPARE(QFileInfo(app.dataPath()).symLinkTarget(), target);
+        QVERIFY(!QFileInfo::exists(target));
+
+        Store next(app.dataPath());
+        QVERIFY(!next.open());
+        QCOMPARE(next.recordCount(), 0);
+        QCOMPARE(QFileInfo(app.dataPath()).symLinkTarget(), target);
+        QVERIFY(isRegularFile(target));
+    }
+
     // Links and shared files under the names of the list's companions are replaced by files
     // of their own and never written through; the list itself may be a link, which stays,
     // and its target gets the new list.
@@ -718,6 +1092,7 @@ private slots:
 
 private:
     static QByteArray driverData(AppFixture &app) { return EditorDriver{app}.data(); }
+    static QString lock() { return EditLock::fileName(); }
 
     // Starts a second process that takes the editor's lock on the list, and waits until it
     // holds it. It lets go when the test ends.

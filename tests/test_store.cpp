@@ -16,10 +16,6 @@
 #include <limits>
 #include <memory>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using Attempt = std::function<MaybeError(const QString &, const QByteArray &)>;
 Q_DECLARE_METATYPE(Attempt)
@@ -134,35 +130,37 @@ private slots:
         QCOMPARE(readRecords(path("gap.dat")), (QList<VerseRecord>{sample(1), VerseRecord{}, sample(3)}));
     }
 
-    // Another program cuts a mapped list shorter. The records on pages past the new end
-    // no longer exist: reading one fails instead of ending the program, a write that would
-    // keep them is refused and changes nothing, and a bus error anywhere else still ends
-    // the program.
-    void mappedRecordsCutShorterAreLostNotFatal()
+    // The records the grid shows are read from the file as they are shown. A record the
+    // program writes in place afterwards goes on showing what it held; another program
+    // cutting the file shorter loses the records past the cut, which read as lost instead
+    // of as anything else, and writes into the cut file are refused and change nothing.
+    void shownRecordsKeepOwnWritesAndLoseWhatIsCut()
     {
-        const auto page = static_cast<qint32>(::sysconf(_SC_PAGESIZE));
-        const qint32 count = 3 * page / qint32(VerseRecord::Size) + 1;
+        // More records than one read brings in, so the cut lies in a block not yet read.
+        const qint32 count = 600;
         writeFileBytes(path("cut.dat"), encodeRecords(samples(1, count)));
-        const std::unique_ptr<RecordFile> file = openRecordFile(path("cut.dat"));
+        std::unique_ptr<RecordFile> file = openRecordFile(path("cut.dat"));
         QVERIFY(file);
-        MappedRecords mapped;
-        QVERIFY(!file->mapRecords(count, mapped));
-        QCOMPARE(mapped.count(), count);
+        ShownRecords shown;
+        QVERIFY(!file->showRecords(count, shown));
+        QCOMPARE(shown.count(), count);
 
-        // A record written in place leaves the mapping showing the one before.
         std::array<uchar, VerseRecord::Size> bytes{};
         QVERIFY(!file->write(1, sample(99)));
-        QVERIFY(mapped.copyRecord(0, bytes));
+        QVERIFY(shown.copyRecord(0, bytes));
         QCOMPARE(VerseRecord::decode(bytes), sample(1));
+        VerseRecord stored;
+        QVERIFY(!file->read(1, stored));
+        QCOMPARE(stored, sample(99));
 
-        QVERIFY(QFile::resize(path("cut.dat"), VerseRecord::Size));
+        QVERIFY(QFile::resize(path("cut.dat"), 2 * VerseRecord::Size));
         const QByteArray left = readFileBytes(path("cut.dat"));
-        QVERIFY(mapped.copyRecord(0, bytes));
-        QCOMPARE(VerseRecord::decode(bytes), sample(1));
+        QVERIFY(shown.copyRecord(1, bytes));
+        QCOMPARE(VerseRecord::decode(bytes), sample(2));
         bytes.fill(7);
-        QVERIFY(!mapped.copyRecord(count - 1, bytes));
+        QVERIFY(!shown.copyRecord(count - 1, bytes));
         QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](uchar byte) { return byte == 0; }));
-        QVERIFY(!mapped.copyRecord(count, bytes));
+        QVERIFY(!shown.copyRecord(count, bytes));
 
         for (qint32 recordNo : {2, count}) {
             const MaybeError error = file->write(recordNo, sample(5));
@@ -174,25 +172,11 @@ private slots:
         }
         QCOMPARE(readFileBytes(path("cut.dat")), left);
 
-        // The same fault outside a guarded read is the program's own and must not pass.
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            // What the test library prints of the crash belongs to no test.
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, STDOUT_FILENO);
-            ::dup2(quiet, STDERR_FILENO);
-            const int fd = ::open(QFile::encodeName(path("cut.dat")).constData(), O_RDONLY);
-            void *base = ::mmap(nullptr, std::size_t(page) * 2, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (base == MAP_FAILED)
-                ::_exit(2);
-            [[maybe_unused]] const uchar byte = static_cast<volatile uchar *>(base)[page];
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY2(!(WIFEXITED(status) && WEXITSTATUS(status) == 0), "a bus error outside a guarded read was ignored");
-        QVERIFY(!(WIFEXITED(status) && WEXITSTATUS(status) == 2));
+        // Shown records outlive the file they came from, and read nothing more from it.
+        file.reset();
+        QVERIFY(!shown.copyRecord(1, bytes));
+        QVERIFY(shown.copyRecord(0, bytes));
+        QCOMPARE(VerseRecord::decode(bytes), sample(1));
     }
 
     void textsAreCutOrFilled_data()

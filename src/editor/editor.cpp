@@ -444,10 +444,10 @@ bool Editor::takePendingEdit(std::optional<RecordEdit> &edit)
 
 MaybeError Editor::loadGridRows()
 {
-    // The grid shows the records where the file holds them, mapped: opening a long list
-    // copies none of it, and the grid reads and decodes only the rows it shows.
-    MappedRecords records;
-    if (MaybeError error = store().mapCounted(records))
+    // The grid reads the records where the file holds them: opening a long list copies
+    // none of it, and the grid reads and decodes only the rows it shows.
+    ShownRecords records;
+    if (MaybeError error = store().showCounted(records))
         return error;
     m_model->setRecords(std::move(records));
     return std::nullopt;
@@ -614,7 +614,7 @@ void Editor::sortBy(SortField order)
     std::optional<RecordEdit> edit;
     if (!takePendingEdit(edit))
         return;
-    // The grid gives up its copy of the list while the rebuild holds one.
+    // The grid lets go of the list while the rebuild replaces it.
     m_model->releaseRecords();
     const MaybeError error = rewriteList(host(), QStringLiteral("Sorting the list..."),
                                          [&](const CancelQuestion &cancelled) { return sortList(store(), edit, cancelled); });
@@ -645,7 +645,7 @@ void Editor::addClicked()
     // the list would hold the new entry twice and the one it started from not at all.
     if (!fieldsToRecord())
         return;
-    // The grid gives up its copy of the list while the rebuild holds one.
+    // The grid lets go of the list while the rebuild replaces it.
     m_model->releaseRecords();
     showRebuilt(rewriteList(host(), QStringLiteral("Adding the verse..."), [&](const CancelQuestion &cancelled) {
         return addRecord(store(), m_fieldsRecord, std::nullopt, cancelled);
@@ -666,11 +666,7 @@ void Editor::deleteClicked()
         if (host().messageBox(prompt, MessageButtons::OkCancel, QStringLiteral("About to DELETE file!"))
             == MessageAnswer::Ok) {
             // Only the list the user was shown may be destroyed, not one another program
-            // put under its name meanwhile.
-            if (MaybeError error = list.checkStillNamed()) {
-                report(*error);
-                return;
-            }
+            // put under its name or added to meanwhile; the store checks that first.
             if (MaybeError error = list.deleteList()) {
                 report(*error);
                 return;
@@ -688,7 +684,7 @@ void Editor::deleteClicked()
         return;
     }
 
-    // The grid gives up its copy of the list while the rebuild holds one.
+    // The grid lets go of the list while the rebuild replaces it.
     m_model->releaseRecords();
     showRebuilt(rewriteList(host(), QStringLiteral("Deleting the verse..."), [&](const CancelQuestion &cancelled) {
         return deleteRecord(list, m_currentRecordNo, cancelled);

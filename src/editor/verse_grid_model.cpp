@@ -74,7 +74,7 @@ QString VerseGridModel::cell(qint32 row, int column) const
     }
 }
 
-void VerseGridModel::setRecords(MappedRecords records)
+void VerseGridModel::setRecords(ShownRecords records)
 {
     beginResetModel();
     m_stored = std::move(records);
@@ -86,7 +86,7 @@ void VerseGridModel::setRecords(MappedRecords records)
 void VerseGridModel::releaseRecords()
 {
     beginResetModel();
-    m_stored = MappedRecords();
+    m_stored = ShownRecords();
     m_lost = false;
     endResetModel();
 }

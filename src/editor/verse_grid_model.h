@@ -9,8 +9,8 @@
 // always blank above them. The grid holds those rows and no more, so a screen reader
 // tells the size of the list, and grows and shrinks with it.
 //
-// The rows show the records as the file holds them, mapped, and a cell is decoded when
-// the view asks for it: the view only ever asks for the rows on screen, so opening a long
+// The rows show the records as the file holds them, read when the view asks for a cell
+// and decoded then: the view only ever asks for the rows on screen, so opening a long
 // list reads and decodes only what is shown. A row whose record the file no longer holds
 // shows blank.
 class VerseGridModel final : public QAbstractTableModel {
@@ -29,8 +29,8 @@ public:
 
     // Takes the counted records as the file holds them, whole, in one reset: row r shows
     // record r, and the grid holds row 0 and one row for each record.
-    void setRecords(MappedRecords records);
-    // Gives the records back while the list is rewritten; the rows stay, blank.
+    void setRecords(ShownRecords records);
+    // Lets go of the records while the list is rewritten; the rows stay, blank.
     void releaseRecords();
     // Whether a row could not be read since the records were last set: another program
     // cut the file shorter, and the grid no longer shows the list as it is.
@@ -45,7 +45,7 @@ private:
     QString cell(qint32 row, int column) const;
 
     // The stored records of rows 1 to m_stored.count().
-    MappedRecords m_stored;
+    ShownRecords m_stored;
     qint32 m_rows = 1;
     mutable bool m_lost = false;
 };

@@ -18,12 +18,13 @@ const QString kLockAction = QStringLiteral("lock");
 int openLockFile(const QByteArray &native)
 {
     // A link under the lock's name is not followed: the lock must be a file of the list's
-    // own folder, not something elsewhere that another user may own.
-    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // own folder, not something elsewhere that another user may own. Neither open waits,
+    // so a pipe under the name, which would wait for a writer, is refused below.
+    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     // flock needs no write access, so a lock file the user may only read still serves.
     if (fd < 0 && (errno == EACCES || errno == EROFS)) {
         const int reason = errno;
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             errno = reason;
     }
@@ -46,8 +47,15 @@ Expected<std::unique_ptr<EditLock>> EditLock::tryAcquire(const QString &folder, 
     const QString path = QDir(folder).filePath(fileName());
     const QByteArray native = QFile::encodeName(path);
     const int fd = openLockFile(native);
-    if (fd < 0)
-        return StoreError::fromErrno(kLockAction, path, errno);
+    if (fd < 0) {
+        // A socket cannot be opened at all, and the system's reason for it tells nothing.
+        const int reason = errno;
+        struct stat info {};
+        if (::lstat(native.constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)
+            && !S_ISDIR(info.st_mode))
+            return StoreError{kLockAction, path, QStringLiteral("it is not a regular file")};
+        return StoreError::fromErrno(kLockAction, path, reason);
+    }
 
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

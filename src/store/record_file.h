@@ -11,32 +11,29 @@
 #include <span>
 #include <vector>
 
-// Records of a file mapped into memory as the file held them when mapped: the system
-// reads only the pages looked at, so a long list shows its first screen at once and takes
-// no memory of its own. A record written in place through RecordFile afterwards leaves
-// the mapping showing the old one, as a copy read at that moment would. The program itself
-// only lengthens the file in place, or replaces it by renaming a new file over it, which
-// leaves a mapping of the old one whole; another program may still cut the file shorter
-// while it is mapped, and the pages past its new end then no longer exist. Every read
-// goes through copyRecord, which tells such a record from one it could read rather than
-// letting the system end the program. Unmapped when the last copy is dropped.
-class MappedRecords {
+// The counted records of a file as the editor's grid shows them. A row is read from the
+// file each time it is shown, so a long list shows its first screen at once and holds no
+// copy of itself in memory. A record the program writes in
+// place through the RecordFile afterwards goes on showing the bytes it had, as a copy read
+// at that moment would. Another program may still change the file, or cut it shorter: a
+// record the file no longer holds then reads as lost, and nothing worse happens. Reads
+// stop when the RecordFile closes.
+class ShownRecords {
 public:
-    struct Mapping;
+    struct Source;
 
-    MappedRecords() = default;
-    explicit MappedRecords(std::shared_ptr<Mapping> mapping);
+    ShownRecords() = default;
+    explicit ShownRecords(std::shared_ptr<Source> source);
 
-    qint32 count() const { return static_cast<qint32>(m_length / VerseRecord::Size); }
+    qint32 count() const;
     // Copies the stored bytes of record `index` (from 0) into `out`. False, with `out`
-    // all zeros, when the record lies outside the mapping or the file no longer holds
-    // its pages because another program cut it shorter since it was mapped.
+    // all zeros, when the record lies outside the shown ones, when the file no longer
+    // holds it whole because another program cut it shorter since, or when the file has
+    // been closed.
     bool copyRecord(qint32 index, std::span<uchar, VerseRecord::Size> out) const;
 
 private:
-    std::shared_ptr<Mapping> m_mapping;
-    const uchar *m_base = nullptr;
-    std::size_t m_length = 0;
+    std::shared_ptr<Source> m_source;
 };
 
 // Makes every large allocation (a list read whole for a rebuild, with its few hundred
@@ -52,11 +49,18 @@ void returnLargeBuffersToSystem();
 // Reading past the end is not an error: a record wholly past the end reads as the empty
 // record, and one cut short by the end reads as its bytes followed by zeros. Writing past
 // the end lengthens the file; positions skipped read as empty records.
+//
+// Another program may change the file while it is open here: replace it under its name
+// (a restore, a sync), append records to it or cut it shorter in place, or rewrite some of
+// it. The file keeps what it was when it was opened or last counted with recount(), and
+// every write first makes sure it is still that file, so nothing another program put
+// there is written over or dropped.
 class RecordFile {
 public:
     // Opens `path`, creating an empty file when there is none. A file the user may read
     // but not write is opened for reading only: readOnly() tells, and every write to it
-    // is refused with the system's reason.
+    // is refused with the system's reason. Neither open waits: a pipe, socket or device
+    // under the name is refused as no regular file.
     static Expected<std::unique_ptr<RecordFile>> open(const QString &path);
     // Opens `path` for reading only, for a reader that must not create the file or need
     // to write: a missing file is an error whose errorNumber is ENOENT.
@@ -67,11 +71,13 @@ public:
 
     const QString &path() const { return m_path; }
     bool readOnly() const { return m_readOnly; }
-    // Whether the open file is still the one its name points to (following links), by
-    // device and inode. Another program may have replaced, restored or removed the file
-    // since it was opened; a write then would go into a file nobody reads again, so
-    // every write checks this first. The error of a file no longer named is stale().
-    MaybeError checkStillNamed() const;
+    // Whether the open file is still the one read: the file its name points to (following
+    // links), as long as it was, its contents changed by nobody since by the time of
+    // their last change. A write into a file another program has replaced would go where
+    // nobody reads it again, and a rebuild from the records read would drop what another
+    // program added, or pad what it cut with empty records; every write checks this
+    // first, and so must every rebuild. The error of a file changed or replaced is stale().
+    MaybeError checkUnchanged() const;
     static bool stale(const StoreError &error);
     // The stale() error of a list another program changed in place while it was open
     // here: `action` is what could not be done.
@@ -81,6 +87,9 @@ public:
 
     // The number of whole records: the length divided by 471, any short tail dropped.
     Expected<qint32> count() const;
+    // Counts the records as count() does, and takes the file as it is now for the one
+    // read, which checkUnchanged() compares with from then on.
+    Expected<qint32> recount();
     MaybeError read(qint32 recordNo, VerseRecord &into) const;
     // The stored bytes of record `recordNo` and of the records after it that one read
     // ahead brings in, without decoding them: a whole number of records, at least one,
@@ -92,31 +101,47 @@ public:
     // The buffer keeps room for `spare` records more, so a rebuild that adds one does not
     // move the list. Its old allocation is reused when it is large enough.
     MaybeError readRecords(qint32 count, QByteArray &into, qint32 spare = 0) const;
-    // Records 1 to `count` mapped as the file holds them, or as many of them as the file
-    // still holds whole.
-    MaybeError mapRecords(qint32 count, MappedRecords &into) const;
+    // Records 1 to `count` as the grid shows them, or as many of them as the file holds
+    // whole now.
+    MaybeError showRecords(qint32 count, ShownRecords &into) const;
     // A write that fails leaves the file as it was: bytes of the record that did reach
     // the disk are put back and a file lengthened by it is cut back to its old length.
-    // Refused when the file is no longer the one its name points to, and when another
-    // program cut it shorter than a mapping of it: both errors are stale().
+    // Refused when checkUnchanged() is not content. The file as written is the one read
+    // from then on.
     MaybeError write(qint32 recordNo, const VerseRecord &from);
 
 private:
-    RecordFile(int fd, QString path, bool readOnly);
+    // What a file was when it was read: which file, how long, and when its contents last
+    // changed.
+    struct State {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedSeconds = 0;
+        qint64 modifiedNanoseconds = 0;
+        friend bool operator==(const State &, const State &) = default;
+    };
+
+    RecordFile(int fd, QString path, bool readOnly, State state);
     // The record file on `fd`, or the error of a name that holds no regular file.
     static Expected<std::unique_ptr<RecordFile>> checkedRecordFile(int fd, const QString &path, bool readOnly);
+    // The file on m_fd as it is now.
+    Expected<State> stateNow(const QString &action) const;
+    StoreError systemError(const QString &action, int errorNumber) const;
     // Drops the read-ahead, which a write makes stale.
     void dropReadAhead() const;
-    // Makes the mappings of this file keep what they show of the bytes a write is about to
-    // cover. The error of a file another program cut shorter than a mapping of it.
-    MaybeError keepMapped(qint64 offset, std::size_t count) const;
+    // Gives the grid's shown records the bytes of record `index` (from 0) as they were
+    // before a write over them.
+    void keepShown(qint32 index, std::span<const uchar, VerseRecord::Size> before) const;
 
     int m_fd;
     QString m_path;
     bool m_readOnly;
+    State m_read;
     // Read-ahead: a run of bytes starting at m_readAheadOffset, dropped on every write.
     mutable std::vector<uchar> m_readAhead;
     mutable qint64 m_readAheadOffset = -1;
-    // The mappings of this file still held, which writes in place must leave as they were.
-    mutable std::vector<std::weak_ptr<MappedRecords::Mapping>> m_mappings;
+    // The shown records of this file still held, which writes in place must leave as
+    // they were.
+    mutable std::vector<std::weak_ptr<ShownRecords::Source>> m_shown;
 };

@@ -3,6 +3,7 @@
 #include "store/atomic_file.h"
 #include "store/cp1252.h"
 #include "store/store.h"
+#include "store/write_loop.h"
 
 #include <QFile>
 
@@ -111,19 +112,10 @@ MaybeError readScratchTail(const QString &path, qsizetype keep, QByteArray &tail
         error = StoreError{kSaveAction, path, QStringLiteral("it is not a regular file")};
     else if (info.st_size > keep) {
         tail.resize(static_cast<qsizetype>(info.st_size - keep));
-        qsizetype done = 0;
-        while (done < tail.size()) {
-            const ssize_t n = ::pread(fd, tail.data() + done, static_cast<size_t>(tail.size() - done),
-                                      static_cast<off_t>(keep + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                error = StoreError::fromErrno(kSaveAction, path, errno);
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        tail.resize(done);
+        const ssize_t got = preadAll(fd, tail.data(), static_cast<std::size_t>(tail.size()), static_cast<off_t>(keep));
+        if (got < 0)
+            error = StoreError::fromErrno(kSaveAction, path, errno);
+        tail.resize(std::max<qsizetype>(got, 0));
     }
     ::close(fd);
     return error;
@@ -169,9 +161,10 @@ MaybeError rebuildSorted(Store &store, const QByteArray &records, const CancelQu
                                                     static_cast<std::size_t>(records.size())),
                              store.sortOrder(), keptInOrder));
 
-    // The list read above must still be the one the name shows, or the new list would
-    // be built from a version another program has already replaced.
-    if (MaybeError error = store.checkStillNamed())
+    // The list read above must still be the one the name shows, as it was counted, or the
+    // new list would be built from a version another program has already replaced, or
+    // drop what it added to the list, or fill what it cut with empty records.
+    if (MaybeError error = store.checkUnchanged())
         return error;
     // The old scratch copy the scratch writer swaps out goes with the writer, after the
     // list's writer has put the new list in place.

@@ -78,7 +78,9 @@ void Store::close()
 
 MaybeError Store::countAgain()
 {
-    const Expected<qint32> counted = storedCount();
+    if (!m_list)
+        return notOpen(QStringLiteral("read"), m_listPath);
+    const Expected<qint32> counted = m_list->recount();
     if (!counted)
         return counted.error();
     m_recordCount = *counted;
@@ -123,24 +125,28 @@ MaybeError Store::readCounted(QByteArray &into, qint32 spare) const
     return m_list->readRecords(std::max(m_recordCount, 0), into, spare);
 }
 
-MaybeError Store::mapCounted(MappedRecords &into) const
+MaybeError Store::showCounted(ShownRecords &into) const
 {
-    into = MappedRecords();
+    into = ShownRecords();
     if (!m_list)
         return notOpen(QStringLiteral("read"), m_listPath);
-    return m_list->mapRecords(std::max(m_recordCount, 0), into);
+    return m_list->showRecords(std::max(m_recordCount, 0), into);
 }
 
-MaybeError Store::checkStillNamed() const
+MaybeError Store::checkUnchanged() const
 {
     if (!m_list)
         return notOpen(QStringLiteral("write to"), m_listPath);
-    return m_list->checkStillNamed();
+    return m_list->checkUnchanged();
 }
 
 MaybeError Store::deleteList()
 {
-    if (MaybeError error = RecordFile::deleteFile(m_listPath))
+    if (MaybeError error = checkUnchanged())
+        return error;
+    // Deleting the link would leave the list where it points, and the next start would
+    // make an ordinary list of its own in the link's place.
+    if (MaybeError error = RecordFile::deleteFile(AtomicFileWriter::finalPath(m_listPath)))
         return error;
     close();
     return std::nullopt;

@@ -48,7 +48,8 @@ public:
 
     // The records counted when the list was last opened, counted again or rebuilt.
     qint32 recordCount() const { return m_recordCount; }
-    // Counts the records the open list holds now into recordCount().
+    // Counts the records the open list holds now into recordCount(); the list as it is
+    // now is the one read from then on.
     MaybeError countAgain();
     // The whole records the open list holds now, leaving recordCount() as it is.
     Expected<qint32> storedCount() const;
@@ -60,11 +61,15 @@ public:
     Expected<std::span<const uchar>> storedRun(qint32 recordNo) const;
     // The counted records as stored, one after another, with room for `spare` more.
     MaybeError readCounted(QByteArray &into, qint32 spare = 0) const;
-    // The counted records mapped as the file holds them.
-    MaybeError mapCounted(MappedRecords &into) const;
-    // Whether the open list is still the one its name points to; see RecordFile.
-    MaybeError checkStillNamed() const;
-    // Deletes the list's file, which the store then no longer holds open.
+    // The counted records as the editor's grid shows them.
+    MaybeError showCounted(ShownRecords &into) const;
+    // Whether the open list is still the one read, changed by nobody else since it was
+    // opened, counted again or written; see RecordFile::checkUnchanged().
+    MaybeError checkUnchanged() const;
+    // Destroys the list once checkUnchanged() finds it is the one read: the store no
+    // longer holds it open, and its file is deleted. A list under a symbolic link is the
+    // file the link points to: that file goes, and the link stays, so the next start
+    // makes the new, empty list where the link points.
     MaybeError deleteList();
     // After a rebuild renamed a new list of `count` records over the old one: the handle
     // still reads the old file, so the list is opened again under its name, and `notice`
