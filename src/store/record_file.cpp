@@ -38,6 +38,11 @@ bool pwriteAll(int fd, const uchar *buffer, size_t length, off_t offset)
     });
 }
 
+StoreError noSuchRecord(const QString &action, const QString &path, qint32 recordNo)
+{
+    return StoreError{action, path, QStringLiteral("record %1 does not exist").arg(recordNo)};
+}
+
 StoreError notARegularFile(const QString &path)
 {
     return StoreError{QStringLiteral("open"), path, QStringLiteral("it is not a regular file")};
@@ -101,11 +106,10 @@ void returnLargeBuffersToSystem()
     ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
 
-RecordFile::RecordFile(int fd, QString path, bool readOnly, State state)
+RecordFile::RecordFile(int fd, QString path, bool readOnly)
     : m_fd(fd)
     , m_path(std::move(path))
     , m_readOnly(readOnly)
-    , m_read(state)
 {
 }
 
@@ -155,7 +159,7 @@ Expected<std::unique_ptr<RecordFile>> RecordFile::checkedRecordFile(int fd, cons
         ::close(fd);
         return notARegularFile(path);
     }
-    auto file = std::unique_ptr<RecordFile>(new RecordFile(fd, path, readOnly, State{}));
+    auto file = std::unique_ptr<RecordFile>(new RecordFile(fd, path, readOnly));
     Expected<State> state = file->stateNow(kRead);
     if (!state)
         return state.error();
@@ -256,7 +260,7 @@ MaybeError RecordFile::read(qint32 recordNo, VerseRecord &into) const
 Expected<std::span<const uchar>> RecordFile::storedRun(qint32 recordNo) const
 {
     if (recordNo < 1)
-        return StoreError{kRead, m_path, QStringLiteral("record %1 does not exist").arg(recordNo)};
+        return noSuchRecord(kRead, m_path, recordNo);
 
     const qint64 offset = offsetOf(recordNo);
     const qint64 size = static_cast<qint64>(VerseRecord::Size);
@@ -326,7 +330,7 @@ void RecordFile::keepShown(qint32 index, std::span<const uchar, VerseRecord::Siz
 MaybeError RecordFile::write(qint32 recordNo, const VerseRecord &from)
 {
     if (recordNo < 1)
-        return StoreError{kWriteTo, m_path, QStringLiteral("record %1 does not exist").arg(recordNo)};
+        return noSuchRecord(kWriteTo, m_path, recordNo);
     if (m_readOnly)
         return systemError(kWriteTo, EACCES);
     if (MaybeError error = checkUnchanged())

@@ -122,7 +122,7 @@ private:
         friend bool operator==(const State &, const State &) = default;
     };
 
-    RecordFile(int fd, QString path, bool readOnly, State state);
+    RecordFile(int fd, QString path, bool readOnly);
     // The record file on `fd`, or the error of a name that holds no regular file.
     static Expected<std::unique_ptr<RecordFile>> checkedRecordFile(int fd, const QString &path, bool readOnly);
     // The file on m_fd as it is now.
