@@ -724,27 +724,34 @@ private slots:
         QTest::addColumn<Act>("act");
         // The messages the action shows before it writes: the destroy asks first.
         QTest::addColumn<int>("questions");
+        // The change comes while the rebuild writes the new list, once it has looked at
+        // the list it read, rather than before the action.
+        QTest::addColumn<bool>("whileWritten");
 
         const Step append = appendFromOutside;
         const Step cutToOne = [](AppFixture &app) { cutFromOutside(app, 1); };
         const Step empty = [](AppFixture &app) { cutFromOutside(app, 0); };
         const Step rewrite = rewriteFromOutside;
         const Act destroy = editAnd("DeleteRecord", 0);
-        QTest::newRow("appended, Sort Topic") << 3 << append << editAnd("Sort_topic") << 0;
-        QTest::newRow("appended, Sort Book") << 3 << append << editAnd("Sort_Book") << 0;
-        QTest::newRow("appended, Add") << 3 << append << editAnd("AddRecord", 0) << 0;
-        QTest::newRow("appended, Delete") << 3 << append << editAnd("DeleteRecord") << 0;
-        QTest::newRow("appended, Next storing an edit") << 3 << append << editAnd("Next") << 0;
-        QTest::newRow("appended, the last record destroyed") << 1 << append << destroy << 1;
-        QTest::newRow("cut, Sort Topic") << 3 << cutToOne << editAnd("Sort_topic") << 0;
-        QTest::newRow("cut, Sort Book") << 3 << cutToOne << editAnd("Sort_Book") << 0;
-        QTest::newRow("cut, Add") << 3 << cutToOne << editAnd("AddRecord", 0) << 0;
-        QTest::newRow("cut, Delete") << 3 << cutToOne << editAnd("DeleteRecord") << 0;
-        QTest::newRow("cut, Next storing an edit of a record kept") << 3 << cutToOne << editAnd("Next", 1) << 0;
-        QTest::newRow("emptied, the last record destroyed") << 1 << empty << destroy << 1;
-        QTest::newRow("rewritten at the same length, Sort Topic") << 3 << rewrite << editAnd("Sort_topic") << 0;
+        QTest::newRow("appended, Sort Topic") << 3 << append << editAnd("Sort_topic") << 0 << false;
+        QTest::newRow("appended, Sort Book") << 3 << append << editAnd("Sort_Book") << 0 << false;
+        QTest::newRow("appended, Add") << 3 << append << editAnd("AddRecord", 0) << 0 << false;
+        QTest::newRow("appended, Delete") << 3 << append << editAnd("DeleteRecord") << 0 << false;
+        QTest::newRow("appended, Next storing an edit") << 3 << append << editAnd("Next") << 0 << false;
+        QTest::newRow("appended, the last record destroyed") << 1 << append << destroy << 1 << false;
+        QTest::newRow("cut, Sort Topic") << 3 << cutToOne << editAnd("Sort_topic") << 0 << false;
+        QTest::newRow("cut, Sort Book") << 3 << cutToOne << editAnd("Sort_Book") << 0 << false;
+        QTest::newRow("cut, Add") << 3 << cutToOne << editAnd("AddRecord", 0) << 0 << false;
+        QTest::newRow("cut, Delete") << 3 << cutToOne << editAnd("DeleteRecord") << 0 << false;
+        QTest::newRow("cut, Next storing an edit of a record kept") << 3 << cutToOne << editAnd("Next", 1) << 0 << false;
+        QTest::newRow("emptied, the last record destroyed") << 1 << empty << destroy << 1 << false;
+        QTest::newRow("rewritten at the same length, Sort Topic") << 3 << rewrite << editAnd("Sort_topic") << 0 << false;
         QTest::newRow("rewritten at the same length, Next storing an edit")
-            << 3 << rewrite << editAnd("Next", 3) << 0;
+            << 3 << rewrite << editAnd("Next", 3) << 0 << false;
+        QTest::newRow("appended while the sorted list is written, Sort Topic")
+            << 3 << append << editAnd("Sort_topic") << 0 << true;
+        QTest::newRow("cut while the new list is written, Delete") << 3 << cutToOne << editAnd("DeleteRecord") << 0
+                                                                   << true;
     }
     void listChangedInPlaceMeanwhileIsReadAgainNotOverwritten()
     {
@@ -752,28 +759,40 @@ private slots:
         QFETCH(Step, change);
         QFETCH(Act, act);
         QFETCH(int, questions);
+        QFETCH(bool, whileWritten);
         AppFixture &app = *m_app;
         writeData(app, encodeRecords(threeRecords().mid(0, ours)));
         EditorDriver driver{app};
         driver.open();
         app.host.messages.clear();
-        change(app);
+        std::optional<QByteArray> theirs;
+        const auto changeNow = [&] {
+            change(app);
+            theirs = driver.data();
+        };
+        if (whileWritten)
+            app.host.onCancelQuestion = [&](int asked) {
+                if (asked == 1)
+                    changeNow();
+            };
+        else
+            changeNow();
         if (QTest::currentTestFailed())
             return;
-        const QByteArray theirs = driver.data();
 
         act(app);
         if (QTest::currentTestFailed())
             return;
 
-        QCOMPARE(driver.data(), theirs);
+        QVERIFY(theirs);
+        QCOMPARE(driver.data(), *theirs);
         QCOMPARE(app.host.messages.size(), questions + 1);
         const QString shown = app.host.messages.last().prompt;
         QVERIFY2(shown.contains(QStringLiteral("another program changed")) && shown.contains(u"\u201CPellan.Dat\u201D")
                      && shown.contains(QStringLiteral("read again")),
                  qPrintable(shown));
         QCOMPARE(driver.field(Editor::TopicField)->text(), QStringLiteral("Edited"));
-        const auto theirCount = qint32(theirs.size() / qsizetype(VerseRecord::Size));
+        const auto theirCount = qint32(theirs->size() / qsizetype(VerseRecord::Size));
         QCOMPARE(app.store.recordCount(), theirCount);
         QCOMPARE(app.child<QTableView>(FormId::Editor, "Grid1")->model()->rowCount(), theirCount + 1);
         if (theirCount > 0)
@@ -810,6 +829,8 @@ private slots:
         QTest::newRow("Pellan.Dat a socket, start-up") << list << Obstacle(makeSocket) << startUp << notAFile;
         QTest::newRow("Pellan.Dat a link to a device, --import")
             << list << Obstacle(linkToDevice) << commandLine({"--import", csv}) << notAFile;
+        QTest::newRow("the CSV file, --import")
+            << "more.csv" << pipe << commandLine({"--import", csv}) << QStringLiteral("a named pipe, not a file");
         QTest::newRow(".Pellan.lock, Edit") << lock << pipe << edit << notAFile;
         QTest::newRow(".Pellan.lock, --import") << lock << pipe << commandLine({"--import", csv}) << notAFile;
         QTest::newRow(".Pellan.lock a socket, Edit") << lock << Obstacle(makeSocket) << edit << notAFile;
@@ -817,11 +838,17 @@ private slots:
         QTest::newRow(".Pellan.Dat.new, Sort Book") << ".Pellan.Dat.new" << pipe << editorButton("Sort_Book")
                                                     << inTheWay;
         QTest::newRow(".Tmp.Tmp.new, Add") << ".Tmp.Tmp.new" << pipe << editorButton("AddRecord") << inTheWay;
-        QTest::newRow("Pellan.pdf, Print") << "Pellan.pdf" << pipe << editorButton("Print") << QStringLiteral("Could not");
-        QTest::newRow("pellan.wav, the start-up sound")
-            << "pellan.wav" << pipe << Attempt([](AppFixture &app) {
-                   const QString played = playableWave(app.host.path(QStringLiteral("pellan.wav")));
-                   return played.isEmpty() ? QStringList() : QStringList{QStringLiteral("plays ") + played};
+        QTest::newRow("Pellan.pdf, Print") << "Pellan.pdf" << pipe << editorButton("Print") << notAFile;
+        // The start-up takes the user's sound; the host then finds no sound it can play in
+        // it and gives the desktop's beep, with nothing to tell.
+        QTest::newRow("Pellan.wav, start-up")
+            << "Pellan.wav" << pipe << Attempt([](AppFixture &app) {
+                   QStringList told = startUpAndEdit(app, false);
+                   for (const QString &sound : app.host.sounds) {
+                       if (!playableWave(sound).isEmpty())
+                           told << QStringLiteral("plays ") + sound;
+                   }
+                   return told;
                })
             << QString();
     }
@@ -857,7 +884,8 @@ private slots:
             QCOMPARE(told, QStringList());
         } else {
             QCOMPARE(told.size(), 1);
-            QVERIFY2(told.first().contains(QStringLiteral("\u201C%1\u201D").arg(name)) && told.first().contains(reason),
+            // The program names a file the user named by the path given, its own by its name.
+            QVERIFY2(told.first().contains(name + QStringLiteral("\u201D")) && told.first().contains(reason),
                      qPrintable(told.first()));
         }
         QMap<QString, QByteArray> after = snapshot(app.host.programFolder());

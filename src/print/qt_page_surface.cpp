@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -283,6 +284,13 @@ MaybeError QtPageSurface::startPage()
             // the name is replaced by the new file, never followed, so only the folder
             // must take it.
             const QByteArray name = QFile::encodeName(m_pdfPath);
+            // A pipe, socket or device under the name is refused for what it is: the open
+            // below would give it a reason of its own ("No such device or address") that
+            // tells the user nothing.
+            struct stat kind {};
+            if (::lstat(name.constData(), &kind) == 0 && !S_ISREG(kind.st_mode) && !S_ISLNK(kind.st_mode)
+                && !S_ISDIR(kind.st_mode))
+                return StoreError{QStringLiteral("write"), m_pdfPath, QStringLiteral("it is not a regular file")};
             const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0)
                 ::close(fd);

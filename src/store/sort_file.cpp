@@ -185,6 +185,10 @@ MaybeError rebuildSorted(Store &store, const QByteArray &records, const CancelQu
     // removes the new file it wrote.
     if (!error && stopped(cancelled))
         error = StoreError::cancelled(kSaveAction, store.listPath());
+    // Writing a long list takes a while, in which another program may still have changed
+    // the old one.
+    if (!error)
+        error = store.checkUnchanged();
     if (!error)
         error = data.commit();
     // A folder that refuses to sync after the rename (some file systems cannot) leaves the

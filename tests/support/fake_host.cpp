@@ -69,21 +69,27 @@ namespace {
 
 class RecordedProgress final : public WorkProgress {
 public:
-    RecordedProgress(FakeHost::Work &work, std::optional<qint64> cancelAt)
+    RecordedProgress(FakeHost::Work &work, std::optional<qint64> cancelAt,
+                     const std::function<void(int)> &onQuestion)
         : m_work(work)
         , m_cancelAt(cancelAt)
+        , m_onQuestion(onQuestion)
     {
     }
     void setTotal(qint64 total) override { m_work.total = total; }
     void setDone(qint64 done) override { m_work.done.append(done); }
     bool cancelled() const override
     {
+        if (m_onQuestion)
+            m_onQuestion(m_asked++);
         return m_cancelAt && (m_work.done.isEmpty() ? 0 : m_work.done.last()) >= *m_cancelAt;
     }
 
 private:
     FakeHost::Work &m_work;
     std::optional<qint64> m_cancelAt;
+    const std::function<void(int)> &m_onQuestion;
+    mutable int m_asked = 0;
 };
 
 } // namespace
@@ -103,7 +109,7 @@ bool FakeHost::runLongWork(const QString &label, const std::function<void(WorkPr
         duringWork = nullptr;
         during();
     }
-    RecordedProgress progress(longWork.last(), cancelAt);
+    RecordedProgress progress(longWork.last(), cancelAt, onCancelQuestion);
     work(progress);
     m_workRunning = false;
     return true;

@@ -86,6 +86,9 @@ public:
     // The user presses Cancel once the work has reported this many steps done; 0 presses
     // it as the work begins. Unset, nobody cancels.
     std::optional<qint64> cancelAt;
+    // Runs each time long work asks whether the user has cancelled, with how many times
+    // it asked before: what happens elsewhere while the work is under way.
+    std::function<void(int asked)> onCancelQuestion;
 
     // Print jobs, in the order they were opened.
     QList<std::shared_ptr<PrintRecording>> printJobs;
