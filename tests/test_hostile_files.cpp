@@ -157,7 +157,6 @@ void replaceFromOutside(AppFixture &app)
     QVERIFY(std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(app.dataPath()).constData()) == 0);
 }
 
-
 // What another program does to the list in place while the editor shows it, the way
 // `cat more.Dat >> Pellan.Dat`, a script or a sync tool that writes into the file does.
 void appendFromOutside(AppFixture &app)
@@ -328,6 +327,7 @@ void linkToDevice(const QString &path)
 {
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
 }
+
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
@@ -743,9 +743,11 @@ private slots:
         QTest::newRow("cut, Sort Book") << 3 << cutToOne << editAnd("Sort_Book") << 0 << false;
         QTest::newRow("cut, Add") << 3 << cutToOne << editAnd("AddRecord", 0) << 0 << false;
         QTest::newRow("cut, Delete") << 3 << cutToOne << editAnd("DeleteRecord") << 0 << false;
-        QTest::newRow("cut, Next storing an edit of a record kept") << 3 << cutToOne << editAnd("Next", 1) << 0 << false;
+        QTest::newRow("cut, Next storing an edit of a record kept")
+            << 3 << cutToOne << editAnd("Next", 1) << 0 << false;
         QTest::newRow("emptied, the last record destroyed") << 1 << empty << destroy << 1 << false;
-        QTest::newRow("rewritten at the same length, Sort Topic") << 3 << rewrite << editAnd("Sort_topic") << 0 << false;
+        QTest::newRow("rewritten at the same length, Sort Topic")
+            << 3 << rewrite << editAnd("Sort_topic") << 0 << false;
         QTest::newRow("rewritten at the same length, Next storing an edit")
             << 3 << rewrite << editAnd("Next", 3) << 0 << false;
         QTest::newRow("appended while the sorted list is written, Sort Topic")
