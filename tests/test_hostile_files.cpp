@@ -557,6 +557,9 @@ private slots:
         QTest::newRow("another copy of the program is editing")
             << Prepare([this](AppFixture &app) { holdEditLock(app); }) << Act(startUp)
             << "The verse list is open for editing in another Morningquill window.";
+        QTest::newRow("an import is adding to the list")
+            << Prepare([this](AppFixture &app) { holdEditLock(app, QStringLiteral("import")); }) << Act(startUp)
+            << "An import is adding to the verse list. Press Edit again once it has finished.";
         QTest::newRow("read-only Pellan.Dat")
             << Prepare([](AppFixture &app) { readOnly(app.dataPath()); }) << Act(startUpObeyingPermissions)
             << "Could not edit \u201CPellan.Dat\u201D in the folder \u201C%1\u201D: you may read this list but "
@@ -1126,10 +1129,13 @@ private:
 
     // Starts a second process that takes the editor's lock on the list, and waits until it
     // holds it. It lets go when the test ends.
-    void holdEditLock(AppFixture &app)
+    void holdEditLock(AppFixture &app, const QString &holder = QString())
     {
         m_holder = std::make_unique<QProcess>();
-        m_holder->start(QStringLiteral(EDIT_LOCK_HOLDER), {app.host.programFolder()});
+        QStringList arguments{app.host.programFolder()};
+        if (!holder.isEmpty())
+            arguments << holder;
+        m_holder->start(QStringLiteral(EDIT_LOCK_HOLDER), arguments);
         QVERIFY(m_holder->waitForStarted());
         QVERIFY(m_holder->waitForReadyRead());
         QCOMPARE(m_holder->readLine().trimmed(), QByteArray("locked"));

@@ -247,7 +247,13 @@ void Calendar::editClicked()
         return;
     }
     if (MaybeError error = list.takeEditLock()) {
-        host().messageBox(EditLock::heldElsewhere(*error) ? EditLock::heldElsewhereMessage() : error->message());
+        if (!EditLock::heldElsewhere(*error))
+            host().messageBox(error->message());
+        else if (EditLock::holderIn(list.folder()) == EditLock::Holder::Import)
+            host().messageBox(QStringLiteral("An import is adding to the verse list. Press Edit again once it has "
+                                             "finished."));
+        else
+            host().messageBox(EditLock::heldElsewhereMessage());
         return;
     }
     host().setBusy(this, true);
