@@ -3,6 +3,7 @@
 #include "host/host.h"
 #include "host/long_work.h"
 #include "host/wall_clock_watch.h"
+#include "print/printer.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,7 @@
 // The desktop services for cases that drive the real windows offscreen: a fixed clock,
 // no sound, no pointer, and the PDF writer in place of a printer. A message box is not
 // shown but kept, so a case can fail when the program had something to report.
-class BenchHost final : public Host {
+class BenchHost final : public Host, public PrinterFactory {
 public:
     explicit BenchHost(const QString &folder);
 

@@ -25,42 +25,6 @@ namespace {
 constexpr qint32 kRecords = 299;
 constexpr auto kFillBar = std::chrono::milliseconds(50);
 
-// The bench host with a library of Bibles, or none.
-class BibleHost final : public Host {
-public:
-    BibleHost(const QString &folder, BibleLibrary *bibles)
-        : m_host(folder)
-        , m_bibles(bibles)
-    {
-    }
-    MessageAnswer messageBox(const QString &prompt, MessageButtons buttons, const QString &title) override
-    {
-        return m_host.messageBox(prompt, buttons, title);
-    }
-    QDateTime now() override { return m_host.now(); }
-    WallClockEvents &wallClockEvents() override { return m_host.wallClockEvents(); }
-    void seedRandomFromClock() override {}
-    float randomFraction() override { return m_host.randomFraction(); }
-    void playSound(const QString &) override {}
-    void setBusy(QWidget *, bool) override {}
-    QString soundFolder() override { return m_host.soundFolder(); }
-    void processPendingEvents() override { m_host.processPendingEvents(); }
-    QSize screenSize() override { return m_host.screenSize(); }
-    std::unique_ptr<Printer> openPrinter(const QString &pdfPath) override { return m_host.openPrinter(pdfPath); }
-    bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override
-    {
-        return m_host.runLongWork(label, work);
-    }
-    bool workRunning() const override { return m_host.workRunning(); }
-    BibleLibrary *bibleLibrary() override { return m_bibles; }
-
-    const QStringList &messages() const { return m_host.messages; }
-
-private:
-    BenchHost m_host;
-    BibleLibrary *m_bibles;
-};
-
 class Paints final : public QObject {
 public:
     int count = 0;
@@ -87,7 +51,8 @@ bool untilPainted(benchmark::State &state, const Paints &paints, int before)
 // The editor of the whole program, opened on the list as the main window leaves it.
 struct BibleEditor {
     BibleEditor(benchmark::State &state, const VerseList &list, BibleLibrary *bibles)
-        : host(list.folder, bibles)
+        : host(list.folder)
+        , bibles(bibles)
         , store(Store::listPathIn(list.folder))
     {
         if (MaybeError error = store.open()) {
@@ -106,7 +71,7 @@ struct BibleEditor {
     // Shows the editor and runs the event loop until its grid has painted.
     bool open(benchmark::State &state)
     {
-        forms = std::make_unique<FormRegistry>(host, store, [](int) {});
+        forms = std::make_unique<FormRegistry>(host, store, host, bibles, [](int) {});
         forms->show(FormId::Editor);
         if (!editor()) {
             state.SkipWithError("the editor did not open");
@@ -115,9 +80,9 @@ struct BibleEditor {
         editor()->findChild<QTableView *>(QStringLiteral("Grid1"))->viewport()->installEventFilter(&gridPaints);
         if (!untilPainted(state, gridPaints, gridPaints.count))
             return false;
-        if (host.messages().isEmpty())
+        if (host.messages.isEmpty())
             return true;
-        state.SkipWithError(("the editor reported: " + host.messages().first()).toStdString().c_str());
+        state.SkipWithError(("the editor reported: " + host.messages.first()).toStdString().c_str());
         return false;
     }
     void close()
@@ -126,7 +91,8 @@ struct BibleEditor {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    BibleHost host;
+    BenchHost host;
+    BibleLibrary *bibles;
     Store store;
     std::unique_ptr<FormRegistry> forms;
     Paints gridPaints;

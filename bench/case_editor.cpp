@@ -111,7 +111,7 @@ void editorLoadWork(benchmark::State &state, const VerseList &list)
         return;
     for (auto _ : state) {
         state.PauseTiming();
-        run.forms = std::make_unique<FormRegistry>(run.host, run.store, [](int) {});
+        run.forms = std::make_unique<FormRegistry>(run.host, run.store, run.host, nullptr, [](int) {});
         state.ResumeTiming();
         // The window is made, loaded (count, fillGrid), shown and painted.
         const bool opened = run.openEditor(state);
@@ -137,7 +137,7 @@ void editorActionWork(benchmark::State &state, const VerseList &list, Action act
     EditorRun run(copy.folder());
     if (!storeReady(state, run.store))
         return;
-    run.forms = std::make_unique<FormRegistry>(run.host, run.store, [](int) {});
+    run.forms = std::make_unique<FormRegistry>(run.host, run.store, run.host, nullptr, [](int) {});
     if (!run.openEditor(state))
         return;
     QPushButton *button = run.child<QPushButton>(action == Action::Add ? "AddRecord" : "DeleteRecord");

@@ -37,7 +37,7 @@ void printListWork(benchmark::State &state, const VerseList &list)
     const QString pdf = store.pdfPath();
     for (auto _ : state) {
         // What the editor's Print button does on a machine without a printer.
-        printVerseList(host, store);
+        printVerseList(host, host, store);
         state.PauseTiming();
         const bool saved = host.messages.size() == 1 && host.messages.first().contains(QStringLiteral("PDF"));
         host.messages.clear();
@@ -95,7 +95,7 @@ void printMemoryWork(benchmark::State &state, const VerseList &list)
             atEnd = residentMiB();
     };
     for (auto _ : state) {
-        printVerseList(host, store);
+        printVerseList(host, host, store);
         state.PauseTiming();
         const bool saved = host.messages.size() == 1 && host.messages.first().contains(QStringLiteral("PDF"));
         host.messages.clear();

@@ -139,7 +139,7 @@ struct Program {
         returnLargeBuffersToSystem();
         if (store.open())
             return false;
-        forms = std::make_unique<FormRegistry>(host, store, [](int) {});
+        forms = std::make_unique<FormRegistry>(host, store, host, nullptr, [](int) {});
         return true;
     }
     Editor *editor() const { return qobject_cast<Editor *>(forms->form(FormId::Editor)); }

@@ -1,5 +1,5 @@
 #include "bible/bible_choice.h"
-#include "bible/bible_module.h"
+#include "app/module_bibles.h"
 #include "bible/sword_library.h"
 #include "bible/verse_text.h"
 

@@ -110,8 +110,7 @@ private slots:
         m_bibles->verses = {{{kKjv.name, "John", 3, 16}, kKjvJohn},
                             {{kWeb.name, "John", 3, 16}, kWebJohn},
                             {{kSpanish.name, "John", 3, 16}, kSpanishJohn}};
-        m_app = std::make_unique<AppFixture>();
-        m_app->host.bibles = m_bibles.get();
+        m_app = std::make_unique<AppFixture>(m_bibles.get());
     }
     void cleanup()
     {
@@ -188,7 +187,7 @@ private slots:
         QFETCH(QString, expected);
         m_bibles->installed = installed;
         if (!library)
-            m_app->host.bibles = nullptr;
+            m_app = std::make_unique<AppFixture>(nullptr);
         open();
         if (!typedText.isEmpty())
             textField()->setText(typedText);
@@ -239,8 +238,7 @@ private slots:
 
         // The next fill, in a new editor, comes from the choice, which the menu shows.
         m_app.reset();
-        m_app = std::make_unique<AppFixture>();
-        m_app->host.bibles = m_bibles.get();
+        m_app = std::make_unique<AppFixture>(m_bibles.get());
         open();
         typeReferenceAndTab(QStringLiteral("John"), QStringLiteral("3"), QStringLiteral("16"));
         QCOMPARE(textField()->text(), kSpanishJohn);

@@ -53,7 +53,7 @@ private:
     // Prints the list: its one print job, or null when printing made none or several.
     const PrintRecording *printed()
     {
-        printVerseList(*m_host, *m_store);
+        printVerseList(*m_host, *m_host, *m_store);
         return m_host->printJobs.size() == 1 ? m_host->printJobs.constFirst().get() : nullptr;
     }
 
@@ -356,7 +356,7 @@ private slots:
             m_store->close();
         const QByteArray before = readFileBytes(m_host->path(QStringLiteral("Pellan.Dat")));
 
-        printVerseList(*m_host, *m_store);
+        printVerseList(*m_host, *m_host, *m_store);
 
         QCOMPARE(m_host->messages.size(), 1);
         const QString prompt = m_host->messages.constFirst().prompt;

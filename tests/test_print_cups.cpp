@@ -1,3 +1,4 @@
+#include "app/module_printers.h"
 #include "host/host.h"
 #include "host/qt_host.h"
 #include "print/print_list.h"
@@ -195,8 +196,9 @@ private slots:
         QFETCH(int, unreadableAfter);
         useRecords(10);
         const int before = m_cups->jobs();
-        QtHost host(nullptr, QStringLiteral(MODULE_FOLDER));
-        std::unique_ptr<Printer> printer = host.openPrinter(m_store->pdfPath());
+        QtHost host;
+        ModulePrinters printers(host, QStringLiteral(PRINT_MODULE));
+        std::unique_ptr<Printer> printer = printers.openPrinter(m_store->pdfPath());
         QVERIFY(printer);
         QVERIFY2(printer->outputFile().isEmpty(), "the list did not go to the printer");
 
@@ -219,8 +221,9 @@ private slots:
     {
         useRecords(10);
         const int before = m_cups->jobs();
-        QtHost host(nullptr, QStringLiteral(MODULE_FOLDER));
-        std::unique_ptr<Printer> printer = host.openPrinter(m_store->pdfPath());
+        QtHost host;
+        ModulePrinters printers(host, QStringLiteral(PRINT_MODULE));
+        std::unique_ptr<Printer> printer = printers.openPrinter(m_store->pdfPath());
         QVERIFY(printer);
         QVERIFY(printer->outputFile().isEmpty());
 
@@ -246,8 +249,9 @@ private slots:
         useRecords(3);
         const int before = m_cups->jobs();
         m_cups->acceptJobs(false);
-        QtHost host(nullptr, QStringLiteral(MODULE_FOLDER));
-        std::unique_ptr<Printer> printer = host.openPrinter(m_store->pdfPath());
+        QtHost host;
+        ModulePrinters printers(host, QStringLiteral(PRINT_MODULE));
+        std::unique_ptr<Printer> printer = printers.openPrinter(m_store->pdfPath());
         QVERIFY(printer);
 
         const MaybeError error = printVerseListOn(*printer, *m_store);

@@ -1,4 +1,4 @@
-#include "host/qt_host.h"
+#include "app/module_printers.h"
 #include "print/print_list.h"
 #include "print/printer.h"
 #include "print/qt_page_surface.h"
@@ -76,7 +76,7 @@ private slots:
         useRecords(15);
         const QByteArray data = readFileBytes(m_host->path(QStringLiteral("Pellan.Dat")));
 
-        printVerseList(*m_host, *m_store);
+        printVerseList(*m_host, *m_host, *m_store);
 
         QCOMPARE(m_host->messages.size(), 1);
         QCOMPARE(m_host->messages.constFirst().title, QStringLiteral("Orvane"));
@@ -135,7 +135,7 @@ private slots:
         {
             ObeyFilePermissions obey;
             QVERIFY2(obey.active(), "file permissions cannot be made to bind this process");
-            printVerseList(*m_host, *m_store);
+            printVerseList(*m_host, *m_host, *m_store);
         }
         if (readOnlyFolder)
             QFile::setPermissions(m_host->folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -153,8 +153,8 @@ private slots:
     {
         if (!QPrinterInfo::defaultPrinter().isNull())
             QSKIP("this machine has a default printer");
-        QtHost host(nullptr, QStringLiteral(MODULE_FOLDER));
-        const std::unique_ptr<Printer> printer = host.openPrinter(pdfPath());
+        ModulePrinters printers(*m_host, QStringLiteral(PRINT_MODULE));
+        const std::unique_ptr<Printer> printer = printers.openPrinter(pdfPath());
         QVERIFY(printer);
         QCOMPARE(printer->outputFile(), pdfPath());
     }

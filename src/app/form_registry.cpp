@@ -7,8 +7,9 @@
 
 #include <algorithm>
 
-FormRegistry::FormRegistry(Host &host, Store &store, std::function<void(int)> quit)
-    : m_context{host, *this, store}
+FormRegistry::FormRegistry(Host &host, Store &store, PrinterFactory &printers, BibleLibrary *bibles,
+                           std::function<void(int)> quit)
+    : m_context{host, *this, store, printers, bibles}
     , m_quit(std::move(quit))
 {
 }

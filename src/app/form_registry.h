@@ -18,8 +18,10 @@ class Store;
 // handler may unload its own window before it shows another.
 class FormRegistry final : public Forms {
 public:
-    // `quit` is called once with the exit status when the program ends.
-    FormRegistry(Host &host, Store &store, std::function<void(int)> quit);
+    // The windows are handed the host, the store, the print jobs and the Bibles (null for
+    // none). `quit` is called once with the exit status when the program ends.
+    FormRegistry(Host &host, Store &store, PrinterFactory &printers, BibleLibrary *bibles,
+                 std::function<void(int)> quit);
     ~FormRegistry() override;
 
     void show(FormId id) override;
@@ -27,8 +29,6 @@ public:
     void unload(FormId id) override;
     QWidget *form(FormId id) const override;
     void endProgram(int status) override;
-
-    bool ending() const { return m_ending; }
 
 private:
     Form *load(FormId id);

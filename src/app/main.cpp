@@ -1,43 +1,55 @@
+#include "app/module_bibles.h"
+#include "app/modules.h"
 #include "app/window_entry.h"
+#include "cli/andbible_backup.h"
 #include "cli/list_location.h"
+#include "cli/notification.h"
 #include "cli/program_main.h"
 #include "store/record_file.h"
 
-#include <dlfcn.h>
-
 #include <csignal>
 #include <cstdio>
-#include <string>
 
 namespace {
 
-// The folder of the program itself, links resolved, as the windows module lies beside
-// it. No Qt application exists yet to ask.
-std::string programFolderPath()
-{
-    std::string path(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (length <= 0)
-        return ".";
-    path.resize(static_cast<std::size_t>(length));
-    return path.substr(0, path.rfind('/'));
-}
-
 int runWindows(int &argc, char **argv)
 {
-    const std::string module = programFolderPath() + '/' + kWindowModuleName;
-    void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::fprintf(stderr, "morningquill: cannot load the windows: %s\n", dlerror());
-        return 1;
-    }
-    auto run = reinterpret_cast<RunWindowsFunction>(dlsym(handle, kRunWindowsSymbol));
+    QString error;
+    const auto run = loadModuleEntry<RunWindowsFunction>(modulePath(kWindowModuleName), kRunWindowsSymbol, error);
     if (!run) {
-        std::fprintf(stderr, "morningquill: cannot load the windows: %s\n", dlerror());
+        std::fprintf(stderr, "morningquill: cannot load the windows: %s\n", qPrintable(error));
         return 1;
     }
-    // The module stays loaded to the end: Qt's own exit handlers may still run its code.
     return run(argc, argv);
+}
+
+// --notify alone loads the module that sends the notification.
+std::optional<QString> notifyThroughModule(const Notification &notification)
+{
+    static ModuleEntry<NotifyFunction> module(modulePath(kNotifyModuleName), kNotifySymbol);
+    const NotifyFunction notify = module.get();
+    if (!notify)
+        return QStringLiteral("cannot load the notification module: %1").arg(module.error());
+    QString reason;
+    if (!notify(&notification, &reason))
+        return reason;
+    return std::nullopt;
+}
+
+// An AndBible backup's import alone loads the module that reads it.
+andbible::Backup readBackupThroughModule(QByteArrayView bytes)
+{
+    static ModuleEntry<andbible::ReadBackupFunction> module(modulePath(andbible::kBackupModuleName),
+                                                            andbible::kReadBackupSymbol);
+    andbible::Backup backup;
+    const andbible::ReadBackupFunction read = module.get();
+    if (!read) {
+        backup.problem = QStringLiteral("the module that reads backups cannot be loaded: %1").arg(module.error());
+        return backup;
+    }
+    const QByteArray copy = bytes.toByteArray();
+    read(&copy, &backup);
+    return backup;
 }
 
 } // namespace
@@ -57,5 +69,11 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     if (windowsListOption(arguments))
         return runWindows(argc, argv);
-    return runCommandLineProgram(argc, argv);
+    return runCommandLineProgram(argc, argv,
+                                 CommandLineModules{notifyThroughModule,
+                                                    [] {
+                                                        return std::make_unique<ModuleBibleLibrary>(
+                                                            modulePath(kBibleModuleName));
+                                                    },
+                                                    readBackupThroughModule});
 }

@@ -1,13 +1,17 @@
 #include "app/form_registry.h"
+#include "app/module_bibles.h"
+#include "app/module_printers.h"
+#include "app/modules.h"
 #include "app/window_entry.h"
-#include "bible/bible_module.h"
 #include "cli/list_location.h"
-#include "cli/program_main.h"
 #include "host/qt_host.h"
+#include "host/wave_player.h"
+#include "program_info.h"
 #include "store/store.h"
 #include "ui/layout.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QTimer>
 
@@ -35,10 +39,12 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
     // alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The Bibles load from their module at the first fill: loaded, they hold tens of
-    // megabytes that an editor used only to sort, add or delete never needs.
-    ModuleBibleLibrary bibles(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(kBibleModuleName));
-    QtHost host(&bibles);
+    ModuleBibleLibrary bibles(modulePath(kBibleModuleName));
+    ModuleEntry<PlayWaveFunction> player(modulePath(kWaveModuleName), kPlayWaveSymbol);
+    QtHost host([&player](const QString &path) {
+        const PlayWaveFunction play = player.get();
+        return std::unique_ptr<QObject>(play ? play(&path) : nullptr);
+    });
 
     // Where the list lives is decided here once, and every file the program keeps beside
     // it is named from its path. The program's entry opens the windows only for a command
@@ -50,7 +56,8 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
         return 1;
     }
     Store store(*listPath);
-    FormRegistry forms(host, store, [](int status) { QCoreApplication::exit(status); });
+    ModulePrinters printers(host, modulePath(kPrintModuleName));
+    FormRegistry forms(host, store, printers, &bibles, [](int status) { QCoreApplication::exit(status); });
 
     // The main window loads once the event loop runs, so that EXIT pressed while it
     // loads can end the program.

@@ -40,13 +40,10 @@ bool looksLikeZip(QByteArrayView bytes);
 Backup readBackup(QByteArrayView bytes);
 
 // The entry of the module that reads backups, which links Qt SQL and the zip library so
-// that the program does not. It reads every backup in the program's folder; the reader
-// of a test calls readBackup itself.
+// that the program does not. It reads every backup of the program; the reader of a test
+// calls readBackup itself.
 using ReadBackupFunction = void (*)(const QByteArray *bytes, Backup *backup);
 inline constexpr const char *kBackupModuleName = "morningquill_backup.so";
 inline constexpr const char *kReadBackupSymbol = "morningquillReadBackup";
-
-// Reads the backup through the module in `programFolder`.
-Backup readBackupWithModule(const QString &programFolder, QByteArrayView bytes);
 
 } // namespace andbible

@@ -6,7 +6,7 @@
 #include "bookmarks_xml.h"
 #include "csv_list.h"
 #include "login_entry.h"
-#include "program_main.h"
+#include "program_info.h"
 #include "store/atomic_file.h"
 #include "store/edit_lock.h"
 #include "store/sort_file.h"

@@ -9,9 +9,24 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class BibleLibrary;
+
+// Shows a notification; the reason when it could not.
+using SendNotification = std::function<std::optional<QString>(const Notification &)>;
+// Reads the bookmarks of an AndBible backup.
+using ReadBackup = std::function<andbible::Backup(QByteArrayView)>;
+
+// What the command line takes from the program's modules, each loaded only when a command
+// needs it, so the other commands start as fast as without them.
+struct CommandLineModules {
+    SendNotification notify;
+    // Makes the user's Bibles.
+    std::function<std::unique_ptr<BibleLibrary>()> makeBibles;
+    ReadBackup readBackup;
+};
 
 // What the command line needs from the world, so a test can give it a folder of its own,
 // catch what it prints and choose the random pick.
@@ -28,15 +43,13 @@ struct CommandLineContext {
     int in = 0;
     // A random number 0 <= r < 1, drawn after seeding from the clock.
     std::function<float()> random;
-    // Shows a notification; the reason when it could not.
-    std::function<std::optional<QString>(const Notification &)> notify;
+    SendNotification notify;
     // The icon to show a notification with.
     QString notificationIcon;
     // The user's Bibles, through which the bookmark formats read and write references;
     // made at the first call.
     std::function<BibleLibrary &()> bibles;
-    // Reads the bookmarks of an AndBible backup.
-    std::function<andbible::Backup(QByteArrayView)> readBackup;
+    ReadBackup readBackup;
     // The user's XDG autostart folder, where --autostart puts the login entry.
     QString autostartFolder;
     // The absolute path that starts this program at login: the installed launcher, or

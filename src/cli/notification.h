@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <optional>
-
 // A desktop notification of the list's verse: the reference as its summary, the verse as
 // its body, shown under the program's name and icon.
 struct Notification {
@@ -15,10 +13,8 @@ struct Notification {
 };
 
 // The entry of the notification module, which links Qt D-Bus so that the program does
-// not: sends the notification and returns nothing, or the one-line reason it could not.
+// not: sends the notification and returns true, or false with the one-line reason it
+// could not.
 using NotifyFunction = bool (*)(const Notification *notification, QString *reason);
 inline constexpr const char *kNotifyModuleName = "morningquill_notify.so";
 inline constexpr const char *kNotifySymbol = "morningquillNotify";
-
-// Sends `notification` through the module in `programFolder`.
-std::optional<QString> sendNotification(const QString &programFolder, const Notification &notification);

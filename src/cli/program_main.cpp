@@ -1,10 +1,10 @@
 #include "program_main.h"
 
-#include "bible/bible_module.h"
-#include "command_line.h"
+#include "bible/bible_library.h"
 #include "list_location.h"
 #include "login_entry.h"
-#include "host/clock_random.h"
+#include "program_info.h"
+#include "store/clock_random.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,16 +12,6 @@
 #include <QUrl>
 
 #include <cstdio>
-
-QString programName()
-{
-    return QStringLiteral("Morningquill");
-}
-
-QString programVersion()
-{
-    return QStringLiteral("1.1");
-}
 
 QString notificationIcon(const QString &programFolder)
 {
@@ -50,7 +40,7 @@ QString loginProgram(const QString &programFolder)
 
 } // namespace
 
-int runCommandLineProgram(int argc, char **argv)
+int runCommandLineProgram(int argc, char **argv, const CommandLineModules &modules)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(programName());
@@ -74,21 +64,17 @@ int runCommandLineProgram(int argc, char **argv)
         random.seedFromClock();
         return random.next();
     };
-    context.notify = [programFolder](const Notification &notification) {
-        return sendNotification(programFolder, notification);
-    };
+    context.notify = modules.notify;
     context.notificationIcon = notificationIcon(programFolder);
-    // The Bibles and the backup reader load from their modules only when an import or
-    // an export of bookmarks needs them, so the other paths start as fast as before.
-    std::unique_ptr<ModuleBibleLibrary> bibles;
+    // The Bibles load from their module only when an import or an export of bookmarks
+    // needs them; made here, they go before the application does.
+    std::unique_ptr<BibleLibrary> bibles;
     context.bibles = [&]() -> BibleLibrary & {
         if (!bibles)
-            bibles = std::make_unique<ModuleBibleLibrary>(QDir(programFolder).filePath(QLatin1String(kBibleModuleName)));
+            bibles = modules.makeBibles();
         return *bibles;
     };
-    context.readBackup = [programFolder](QByteArrayView bytes) {
-        return andbible::readBackupWithModule(programFolder, bytes);
-    };
+    context.readBackup = modules.readBackup;
     context.autostartFolder = loginentry::autostartFolder(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
     context.loginProgram = loginProgram(programFolder);
 

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QString>
-
-QString programName();
-QString programVersion();
+#include "command_line.h"
 
 // The icon a notification names. An installed program names it as its desktop entry does,
 // by the name the install gave it in the icon theme, so the notification server draws it
@@ -11,5 +8,6 @@ QString programVersion();
 // icon is in no theme; the build puts a copy beside the program, named by its file:// URI.
 QString notificationIcon(const QString &programFolder);
 
-// The program started with arguments: a Qt command-line application, no windows.
-int runCommandLineProgram(int argc, char **argv);
+// The program started with arguments: a Qt command-line application, no windows, with
+// what the program's modules give it.
+int runCommandLineProgram(int argc, char **argv, const CommandLineModules &modules);

@@ -559,8 +559,8 @@ void Editor::fieldFocused(int index)
 {
     QLineEdit *field = m_fields.at(static_cast<std::size_t>(index));
     if (index == TextField && fixedtext::trimBlanks(field->text()).isEmpty()) {
-        if (BibleLibrary *bibles = host().bibleLibrary())
-            fillVerseText(chosenBible(bibles->bibles()));
+        if (BibleLibrary *library = bibles())
+            fillVerseText(chosenBible(library->bibles()));
     }
     selectWholeText(field);
 }
@@ -569,15 +569,15 @@ void Editor::textFieldContextMenu(const QPoint &position)
 {
     QLineEdit *field = m_fields[TextField];
     std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
-    BibleLibrary *library = host().bibleLibrary();
-    const QList<BibleInfo> bibles = library ? library->bibles() : QList<BibleInfo>();
-    if (!bibles.isEmpty()) {
+    BibleLibrary *library = bibles();
+    const QList<BibleInfo> installed = library ? library->bibles() : QList<BibleInfo>();
+    if (!installed.isEmpty()) {
         menu->addSeparator();
         QMenu *fillFrom = menu->addMenu(QStringLiteral("Fill in from"));
         fillFrom->setObjectName(QStringLiteral("FillInFrom"));
         auto *choices = new QActionGroup(fillFrom);
-        const QString chosen = chosenBible(bibles);
-        for (const BibleInfo &bible : bibles) {
+        const QString chosen = chosenBible(installed);
+        for (const BibleInfo &bible : installed) {
             QAction *action = fillFrom->addAction(bible.description.isEmpty() ? bible.name : bible.description);
             action->setCheckable(true);
             action->setChecked(bible.name == chosen);
@@ -593,12 +593,12 @@ void Editor::textFieldContextMenu(const QPoint &position)
 
 void Editor::fillVerseText(const QString &bibleName)
 {
-    BibleLibrary *bibles = host().bibleLibrary();
+    BibleLibrary *library = bibles();
     const std::optional<qint16> chapter = fieldNumber(m_fields[ChapterField]->text());
     const std::optional<qint16> verse = fieldNumber(m_fields[VerseField]->text());
-    if (!bibles || bibleName.isEmpty() || !chapter || !verse)
+    if (!library || bibleName.isEmpty() || !chapter || !verse)
         return;
-    if (const std::optional<QString> text = bibles->verseText(bibleName, m_fields[BookField]->text(), *chapter, *verse)) {
+    if (const std::optional<QString> text = library->verseText(bibleName, m_fields[BookField]->text(), *chapter, *verse)) {
         m_fields[TextField]->setText(*text);
         selectWholeText(m_fields[TextField]);
     }
@@ -694,5 +694,5 @@ void Editor::deleteClicked()
 void Editor::printClicked()
 {
     // Printing reads the list as stored; what is typed in the fields stays there, unsaved.
-    printVerseList(host(), store());
+    printVerseList(host(), printers(), store());
 }

@@ -8,8 +8,6 @@
 
 #include <functional>
 
-class BibleLibrary;
-class Printer;
 class WallClockEvents;
 class QWidget;
 
@@ -66,11 +64,6 @@ public:
     // The screen's size in pixels, for centring windows.
     virtual QSize screenSize() = 0;
 
-    // A new print job on the default printer. A machine without a printer gets a job
-    // that writes the PDF file `pdfPath` instead; the job's outputFile() then names it.
-    // Nothing when there is no way to print, once the user has been told why.
-    virtual std::unique_ptr<Printer> openPrinter(const QString &pdfPath) = 0;
-
     // Runs work that may take seconds (printing a long list, rewriting a large one) and
     // returns when it has ended. The work runs on a thread of its own while the windows
     // keep painting and the clock ticking; meanwhile they take no clicks, keys or close
@@ -82,10 +75,6 @@ public:
     // before it changes anything.
     virtual bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) = 0;
     virtual bool workRunning() const = 0;
-
-    // The user's installed Bibles, which the editor fills verse texts from; null when
-    // there is no library to ask.
-    virtual BibleLibrary *bibleLibrary() { return nullptr; }
 
     static QString programTitle() { return QStringLiteral("Orvane"); }
 };

@@ -1,22 +1,17 @@
 #include "qt_host.h"
 
-#include "print/printer.h"
-#include "print/print_module.h"
 #include "wall_clock_watch.h"
 #include "wave_file.h"
-#include "wave_player.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QLibrary>
 #include <QWidget>
 
-QtHost::QtHost(BibleLibrary *bibles, QString moduleFolder)
-    : m_bibles(bibles)
-    , m_moduleFolder(moduleFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(moduleFolder))
+QtHost::QtHost(StartSound startSound)
+    : m_startSound(std::move(startSound))
 {
 }
 QtHost::~QtHost() = default;
@@ -67,19 +62,16 @@ void QtHost::playSound(const QString &fileName)
         QApplication::beep();
         return;
     }
-    if (!m_playWave) {
-        QLibrary module(m_moduleFolder + u'/' + QLatin1String(kWaveModuleName));
-        m_playWave = reinterpret_cast<PlayWaveFunction>(module.resolve(kPlayWaveSymbol));
-        // Without the module there is nothing to play with; the default sound stands in,
-        // as it does for a missing file.
-        if (!m_playWave) {
-            QApplication::beep();
-            return;
-        }
+    // Without a player there is nothing to play with; the default sound stands in, as it
+    // does for a missing file.
+    std::unique_ptr<QObject> sound = m_startSound ? m_startSound(path) : nullptr;
+    if (!sound) {
+        QApplication::beep();
+        return;
     }
     // The sound plays on the event loop and stays silent without a sound server, which is
     // what a desktop without sound should get.
-    m_sound.reset(m_playWave(&path));
+    m_sound = std::move(sound);
 }
 
 void QtHost::setBusy(QWidget *window, bool busy)
@@ -114,20 +106,4 @@ QSize QtHost::screenSize()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->size() : QSize(1024, 768);
-}
-
-std::unique_ptr<Printer> QtHost::openPrinter(const QString &pdfPath)
-{
-    if (!m_openPageSurface) {
-        QLibrary module(m_moduleFolder + u'/' + QLatin1String(kPrintModuleName));
-        m_openPageSurface = reinterpret_cast<OpenPageSurfaceFunction>(module.resolve(kOpenPageSurfaceSymbol));
-        if (!m_openPageSurface) {
-            messageBox(QStringLiteral("The list cannot be printed: the print module cannot be loaded (%1).")
-                           .arg(module.errorString()),
-                       MessageButtons::Ok, QString());
-            return nullptr;
-        }
-    }
-    // Without a printer the list goes into the PDF file, and the user is told so.
-    return std::make_unique<Printer>(std::unique_ptr<PageSurface>(m_openPageSurface(&pdfPath)));
 }

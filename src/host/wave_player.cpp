@@ -13,3 +13,6 @@ extern "C" Q_DECL_EXPORT QObject *morningquillPlayWave(const QString *absolutePa
     sound->play();
     return sound;
 }
+
+// The function is looked up by name, so its type is checked here once.
+[[maybe_unused]] static constexpr PlayWaveFunction kPlayWaveCheck = &morningquillPlayWave;

@@ -146,12 +146,12 @@ MaybeError printVerseListOn(Printer &printer, const Store &store, WorkProgress *
     return printer.endDocument();
 }
 
-void printVerseList(Host &host, const Store &store)
+void printVerseList(Host &host, PrinterFactory &printers, const Store &store)
 {
     if (host.workRunning())
         return;
     host.setBusy(nullptr, true);
-    const std::unique_ptr<Printer> printer = host.openPrinter(store.pdfPath());
+    const std::unique_ptr<Printer> printer = printers.openPrinter(store.pdfPath());
     if (!printer) {
         host.setBusy(nullptr, false);
         return;

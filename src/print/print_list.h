@@ -7,15 +7,16 @@
 class Host;
 class WorkProgress;
 class Printer;
+class PrinterFactory;
 class Store;
 
-// Prints the whole list, record by record in file order, on the default printer, or into
-// "Pellan.pdf" beside the program when there is none, and tells the user where the file
-// went or why the list could not be printed. The list is only read. The busy pointer covers the whole screen
-// while it prints, and a long list prints as the host's long work, with its progress
-// shown; a print cancelled there sends nothing and says nothing. Nothing happens while
-// other long work runs.
-void printVerseList(Host &host, const Store &store);
+// Prints the whole list, record by record in file order, on a job that `printers` opens:
+// the default printer, or "Pellan.pdf" beside the list when there is none. It tells the
+// user where the file went or why the list could not be printed. The list is only read.
+// The busy pointer covers the whole screen while it prints, and a long list prints as the
+// host's long work, with its progress shown; a print cancelled there sends nothing and
+// says nothing. Nothing happens while other long work runs.
+void printVerseList(Host &host, PrinterFactory &printers, const Store &store);
 
 // The layout of the list on an open print job, without the busy pointer and messages.
 // The job is ended with endDocument(), or abandoned when a record cannot be read. The

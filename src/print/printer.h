@@ -129,3 +129,14 @@ private:
     // The first failure of the device; everything after it is skipped.
     MaybeError m_error;
 };
+
+// Opens the print jobs the printed list goes to. The windows are handed one, so the list
+// never reaches up into the desktop for its printer, and a test hands one that records.
+class PrinterFactory {
+public:
+    virtual ~PrinterFactory() = default;
+    // A new print job on the default printer or, on a computer without one, on the PDF
+    // file `pdfPath`, which the job's outputFile() then names. Nothing when there is no
+    // way to print, once the user has been told why.
+    virtual std::unique_ptr<Printer> openPrinter(const QString &pdfPath) = 0;
+};

@@ -1,7 +1,6 @@
 #include "qt_page_surface.h"
 
-#include "ui/layout.h"
-
+#include "host/host_font.h"
 #include "store/atomic_file.h"
 
 #include <QDir>

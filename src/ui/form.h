@@ -4,15 +4,20 @@
 
 #include <QWidget>
 
+class BibleLibrary;
 class Host;
+class PrinterFactory;
 class Store;
 
-// What every window is handed: the desktop services, the window registry and the shared
-// store of the list.
+// What every window is handed: the desktop services, the window registry, the shared
+// store of the list, the print jobs and the installed Bibles.
 struct FormContext {
     Host &host;
     Forms &forms;
     Store &store;
+    PrinterFactory &printers;
+    // The Bibles the editor fills verse texts from; null when there is no library to ask.
+    BibleLibrary *bibles;
 };
 
 // A window of the program. The registry builds it and then runs load() once, the way
@@ -37,6 +42,8 @@ protected:
     Host &host() const { return m_context.host; }
     Forms &forms() const { return m_context.forms; }
     Store &store() const { return m_context.store; }
+    PrinterFactory &printers() const { return m_context.printers; }
+    BibleLibrary *bibles() const { return m_context.bibles; }
 
 private:
     FormContext &m_context;

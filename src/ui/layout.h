@@ -1,5 +1,8 @@
 #pragma once
 
+// The windows' controls take their fonts from hostFont, which the printed list shares.
+#include "host/host_font.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -19,12 +22,6 @@ void placeTwips(QWidget *widget, int left, int top, int width, int height);
 // Sizes a window's inside from its layout.
 void sizeTwips(QWidget *window, int width, int height);
 
-// The layouts name the fonts of the platform the program came from. They map to fonts a
-// Linux desktop has: Arial to the metric-compatible Liberation Sans, MS Sans Serif to a
-// plain sans, MS Serif to a serif and Verdana to DejaVu Sans, its close relative.
-// Every property of the font is fixed, so no part of the desktop's own font (its size,
-// stretch or spacing) finds its way into a control the layouts measure.
-QFont hostFont(const QString &family, double pointSize, bool bold = true);
 // Loads the font database and, for the fonts the main window draws with, the fonts each
 // falls back on, which the database keeps for every thread. Safe from any thread once
 // the application exists; the program runs it on a thread of its own while its first

@@ -11,10 +11,16 @@
 // The whole program on a fake host: a fresh program folder, a store of the list in it and
 // a registry per test. `exitStatus` stays -1 until the program ends.
 struct AppFixture {
+    // `bibles` are the installed Bibles the editor sees; none by default.
+    explicit AppFixture(BibleLibrary *bibles = nullptr)
+        : forms(host, store, host, bibles, [this](int status) { exitStatus = status; })
+    {
+    }
+
     FakeHost host;
     Store store{Store::listPathIn(host.programFolder())};
     int exitStatus = -1;
-    FormRegistry forms{host, store, [this](int status) { exitStatus = status; }};
+    FormRegistry forms;
 
     template <class W>
     W *window(FormId id) const

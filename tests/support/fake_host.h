@@ -2,6 +2,7 @@
 
 #include "host/host.h"
 #include "host/wall_clock_watch.h"
+#include "print/printer.h"
 #include "recording_surface.h"
 
 #include <QList>
@@ -14,7 +15,8 @@
 
 // A host for tests: a temporary program folder, a fixed clock, scripted random numbers
 // and message-box answers, and a record of every message, sound, busy pointer and print job.
-class FakeHost final : public Host {
+// It opens the windows' print jobs too, so one object holds all that a test looks at.
+class FakeHost final : public Host, public PrinterFactory {
 public:
     struct Message {
         QString prompt;
@@ -39,7 +41,6 @@ public:
     QSize screenSize() override { return {1280, 1024}; }
     // A recording surface, or with printToPdf the real PDF writer into `pdfPath`.
     std::unique_ptr<Printer> openPrinter(const QString &pdfPath) override;
-    BibleLibrary *bibleLibrary() override { return bibles; }
 
     // Runs the work at once, on the test's thread, and records what it reports.
     bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override;
@@ -97,8 +98,6 @@ public:
     MaybeError printFailure;
     // Print with the real PDF writer into the file the printer is given.
     bool printToPdf = false;
-    // The installed Bibles the editor sees; none by default.
-    BibleLibrary *bibles = nullptr;
 
 private:
     bool m_workRunning = false;

@@ -1,29 +1,9 @@
-#include "bible_module.h"
-
-#include <QLibrary>
+#include "module_bibles.h"
 
 #include <cstdio>
 
-namespace {
-
-// The library the module makes; nothing when the module cannot be loaded, which is told
-// once on the terminal.
-std::unique_ptr<BibleLibrary> loadModule(const QString &modulePath)
-{
-    // The module stays loaded to the end: the library it made runs its code.
-    QLibrary module(modulePath);
-    auto make = reinterpret_cast<NewBibleLibraryFunction>(module.resolve(kNewBibleLibrarySymbol));
-    if (!make) {
-        std::fprintf(stderr, "morningquill: cannot load the Bibles: %s\n", qPrintable(module.errorString()));
-        return nullptr;
-    }
-    return std::unique_ptr<BibleLibrary>(make());
-}
-
-} // namespace
-
 ModuleBibleLibrary::ModuleBibleLibrary(QString modulePath)
-    : m_modulePath(std::move(modulePath))
+    : m_module(std::move(modulePath), kNewBibleLibrarySymbol)
 {
 }
 
@@ -32,8 +12,11 @@ ModuleBibleLibrary::~ModuleBibleLibrary() = default;
 BibleLibrary *ModuleBibleLibrary::library()
 {
     if (!m_loaded) {
-        m_library = loadModule(m_modulePath);
         m_loaded = true;
+        if (const NewBibleLibraryFunction make = m_module.get())
+            m_library.reset(make());
+        else
+            std::fprintf(stderr, "morningquill: cannot load the Bibles: %s\n", qPrintable(m_module.error()));
     }
     return m_library.get();
 }
