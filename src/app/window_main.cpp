@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QPixmap>
 #include <QTimer>
 
 #include <future>
@@ -34,7 +35,7 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
     // The windows' own style serves the whole program, so the controls inherit it from the
     // application and none needs it set one by one (see Form).
     QApplication::setStyle(programStyle());
-    QApplication::setWindowIcon(QIcon(rawPixmap(QStringLiteral(":/icons/morningquill-128.raw"))));
+    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/icons/morningquill-128.png"))));
     // The windows replace one another, so for a moment none may be visible; the registry
     // alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,9 +1,7 @@
 #include "layout.h"
-#include "raw_image.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QResource>
 #include <QPalette>
 #include <QPointer>
 #include <QStyle>
@@ -72,16 +70,4 @@ void setColours(QWidget *widget, const QColor &background, const QColor &text)
         palette.setColor(role, text);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
-}
-
-QPixmap rawPixmap(const QString &path)
-{
-    const QResource resource(path);
-    if (resource.compressionAlgorithm() == QResource::NoCompression) {
-        // The bytes of a resource stored as it is last as long as the program.
-        return QPixmap::fromImage(decodeRawImage(
-            QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())));
-    }
-    const QByteArray data = resource.uncompressedData();
-    return QPixmap::fromImage(decodeRawImage(data).copy());
 }

@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
-#include <QPixmap>
 #include <QString>
 
 class QStyle;
@@ -38,9 +37,3 @@ QStyle *programStyle();
 
 // Sets a widget's background and text colours.
 void setColours(QWidget *widget, const QColor &background, const QColor &text);
-
-// A picture of the program's own resources, stored as its pixels (raw_image.h) by the
-// build from the PNG beside the sources. Reading a PNG at start would open every image
-// format plugin installed, each asked whether it knows the file, and decode it, all
-// before the main window's first paint.
-QPixmap rawPixmap(const QString &path);
