@@ -16,17 +16,9 @@
 #include <QPixmap>
 #include <QTimer>
 
-#include <future>
-
 extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
 {
     QApplication app(argc, argv);
-    // Fontconfig reads its configuration and the list of installed fonts in several
-    // milliseconds, and the first window's widgets wait meanwhile for the desktop's
-    // session bus; loaded on a thread of its own from here, the font database is ready by
-    // the time the main window's first label asks for a font. Its functions are safe from
-    // any thread, and the first window to need it waits until it is loaded.
-    const std::future<void> fontsLoaded = std::async(std::launch::async, loadProgramFonts);
     // On X the application's name is the class of every window (WM_CLASS), which the desktop
     // entry names as its StartupWMClass so that docks group the windows with the launcher.
     QApplication::setApplicationName(programName());

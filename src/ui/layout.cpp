@@ -1,7 +1,6 @@
 #include "layout.h"
 
 #include <QApplication>
-#include <QFontMetricsF>
 #include <QPalette>
 #include <QPointer>
 #include <QStyle>
@@ -22,18 +21,6 @@ void placeTwips(QWidget *widget, int left, int top, int width, int height)
 void sizeTwips(QWidget *window, int width, int height)
 {
     window->setFixedSize(twipsToPixels(width), twipsToPixels(height));
-}
-
-void loadProgramFonts()
-{
-    // Asking for a font's metrics looks up the families it falls back on, for its family,
-    // style and kind alone; the engines made for that belong to this thread only. The
-    // fonts come in the order the main window first asks for them: its labels' and
-    // buttons', its verse's, and the application's, in which a text box lays out its
-    // empty document while it is made.
-    for (const QFont &font : {hostFont(QStringLiteral("MS Sans Serif"), 8.25),
-                              hostFont(QStringLiteral("Verdana"), 14.25), QFont()})
-        QFontMetricsF(font).height();
 }
 
 QStyle *programStyle()

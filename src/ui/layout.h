@@ -21,12 +21,6 @@ void placeTwips(QWidget *widget, int left, int top, int width, int height);
 // Sizes a window's inside from its layout.
 void sizeTwips(QWidget *window, int width, int height);
 
-// Loads the font database and, for the fonts the main window draws with, the fonts each
-// falls back on, which the database keeps for every thread. Safe from any thread once
-// the application exists; the program runs it on a thread of its own while its first
-// window is made (see window_main.cpp).
-void loadProgramFonts();
-
 // The palette every window starts from: the fixed one of the program's style, with every
 // colour set, so the desktop's colour scheme leaves no trace (the selection of the grid,
 // the focus of a text box) in a window that gives its own colours.
