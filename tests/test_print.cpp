@@ -319,22 +319,26 @@ private slots:
     void nextWordSplitsAtTheFirstDelimiter_data()
     {
         QTest::addColumn<QString>("rest");
+        QTest::addColumn<QString>("delimiter");
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("restAfter");
-        QTest::newRow("word and more") << "God is love" << "God" << "is love";
-        QTest::newRow("no delimiter takes all") << "love" << "love" << "";
-        QTest::newRow("leading delimiter gives an empty word") << " love" << "" << "love";
-        QTest::newRow("two delimiters in a row") << "  " << "" << " ";
-        QTest::newRow("a lone delimiter") << " " << "" << "";
-        QTest::newRow("empty rest") << "" << "" << "";
-        QTest::newRow("delimiter at the end") << "love " << "love" << "";
+        QTest::newRow("word and more") << "God is love" << " " << "God" << "is love";
+        QTest::newRow("no delimiter takes all") << "love" << " " << "love" << "";
+        QTest::newRow("leading delimiter gives an empty word") << " love" << " " << "" << "love";
+        QTest::newRow("two delimiters in a row") << "  " << " " << "" << " ";
+        QTest::newRow("a lone delimiter") << " " << " " << "" << "";
+        QTest::newRow("empty rest") << "" << " " << "" << "";
+        QTest::newRow("delimiter at the end") << "love " << " " << "love" << "";
+        QTest::newRow("a longer delimiter goes whole") << "faith, hope, love" << ", " << "faith" << "hope, love";
+        QTest::newRow("a longer delimiter at the end") << "love, " << ", " << "love" << "";
     }
     void nextWordSplitsAtTheFirstDelimiter()
     {
         QFETCH(QString, rest);
+        QFETCH(QString, delimiter);
         QFETCH(QString, word);
         QFETCH(QString, restAfter);
-        QCOMPARE(nextWord(rest, QStringLiteral(" ")), word);
+        QCOMPARE(nextWord(rest, delimiter), word);
         QCOMPARE(rest, restAfter);
     }
 

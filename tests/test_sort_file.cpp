@@ -184,6 +184,35 @@ private slots:
         QVERIFY(compared > 250);
     }
 
+    // Keys compare by the characters their bytes stand for, not by the bytes: the euro
+    // sign is byte 128 but character U+20AC, so it sorts after every letter of the list.
+    void sortsByDecodedCharacterCode_data()
+    {
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("higher");
+        QTest::newRow("capitals before small letters") << "Zeal" << "alms";
+        QTest::newRow("blank before letters and digits") << " " << "0";
+        QTest::newRow("y-diaeresis before the euro sign") << QStringLiteral("\u00FF") << QStringLiteral("\u20AC");
+        QTest::newRow("trade mark after the euro sign") << QStringLiteral("\u20AC") << QStringLiteral("\u2122");
+    }
+    void sortsByDecodedCharacterCode()
+    {
+        QFETCH(QString, lower);
+        QFETCH(QString, higher);
+        ListFiles files;
+        writeFileBytes(files.store.listPath(),
+                       encodeRecords({makeRecord("Acts", 1, 0, "", higher), makeRecord("Acts", 2, 0, "", lower)}));
+        files.open();
+        files.store.setSortOrder(SortField::Topic);
+
+        QVERIFY(!sortList(files.store));
+
+        QList<int> chapters;
+        for (const VerseRecord &r : readRecords(files.store.listPath()))
+            chapters.append(r.chapter);
+        QCOMPARE(chapters, (QList<int>{2, 1}));
+    }
+
     void keysAtOrAboveZzComeLastInKeyOrder()
     {
         ListFiles files;

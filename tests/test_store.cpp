@@ -259,27 +259,6 @@ private slots:
         QCOMPARE(bytes.at(470), ' ');
     }
 
-    void comparesByDecodedCharacterCode_data()
-    {
-        QTest::addColumn<QString>("lower");
-        QTest::addColumn<QString>("higher");
-        QTest::newRow("capitals before small letters") << "Zeal" << "alms";
-        QTest::newRow("blank before letters and digits") << " " << "0";
-        QTest::newRow("y-diaeresis before the euro sign") << QStringLiteral("\u00FF") << QStringLiteral("\u20AC");
-        QTest::newRow("trade mark after the euro sign") << QStringLiteral("\u20AC") << QStringLiteral("\u2122");
-    }
-    void comparesByDecodedCharacterCode()
-    {
-        QFETCH(QString, lower);
-        QFETCH(QString, higher);
-        FixedText<50> a, b;
-        a.assign(lower);
-        b.assign(higher);
-        QVERIFY(fixedtext::compare(a.bytes().data(), b.bytes().data(), a.Width) < 0);
-        QVERIFY(fixedtext::compare(b.bytes().data(), a.bytes().data(), a.Width) > 0);
-        QCOMPARE(fixedtext::compare(a.bytes().data(), a.bytes().data(), a.Width), 0);
-    }
-
     void deletingAFileThatIsGoneIsNoError()
     {
         writeFileBytes(path("a.dat"), encodeRecords({sample(1)}));

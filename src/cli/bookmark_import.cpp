@@ -27,7 +27,7 @@ bool store(const QString &value, FixedText<N> &field, const char *fieldName, con
                     .arg(itemName, QLatin1String(fieldName))
                     .arg(text.size())
                     .arg(N);
-    listtext::toField(text, field.bytes().data(), N);
+    field.assign(text);
     return true;
 }
 
@@ -169,7 +169,7 @@ bookmarksxml::Written asBookmark(const VerseRecord &record, qint64 number, Bible
 {
     // The readers show a bookmark's texts on one line, and XML holds no control
     // characters.
-    const auto oneLine = [](const QString &stored) { return verseline::shownText(stored).replace(u'\n', u' '); };
+    const auto oneLine = [](const QString &stored) { return verseline::terminalText(stored).replace(u'\n', u' '); };
     const QString book = oneLine(record.book.text());
     const QString written = QStringLiteral("%1 %2:%3").arg(book).arg(record.chapter).arg(record.verse);
     const std::optional<QString> key = bibles.bookmarkKey(fillBible.name, book, record.chapter, record.verse);

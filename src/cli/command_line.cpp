@@ -163,7 +163,7 @@ int Run::verse(const std::optional<QString> &topic, bool notify) const
     const VerseRecord &verse = **record;
     if (notify) {
         const Notification notification{QStringLiteral("Morningquill"), m_context.notificationIcon,
-                                        verseline::reference(verse), verseline::shownText(verse.text.text())};
+                                        verseline::reference(verse), verseline::terminalText(verse.text.text())};
         if (const std::optional<QString> reason = m_context.notify(notification))
             return fail(*reason);
         return kExitSuccess;

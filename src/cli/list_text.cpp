@@ -1,6 +1,7 @@
 #include "list_text.h"
 
 #include "store/cp1252.h"
+#include "store/verse_record.h"
 
 namespace listtext {
 
@@ -8,9 +9,8 @@ QString fromField(const uchar *bytes, std::size_t count)
 {
     while (count > 0 && bytes[count - 1] == ' ')
         --count;
-    QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
-    for (std::size_t i = 0; i < count; ++i)
-        text[static_cast<qsizetype>(i)] = bytes[i] == 0 ? QChar(kNulSign) : QChar(cp1252::decode(bytes[i]));
+    QString text = fixedtext::decode(bytes, count);
+    text.replace(QChar(0), QChar(kNulSign));
     return text;
 }
 
@@ -25,15 +25,6 @@ std::variant<QString, char32_t> toStored(QStringView text)
     if (ownNul >= 0)
         return char32_t(0);
     return stored;
-}
-
-void toField(QStringView stored, uchar *bytes, std::size_t count)
-{
-    std::size_t at = 0;
-    for (; at < count && at < static_cast<std::size_t>(stored.size()); ++at)
-        bytes[at] = cp1252::encode(stored[static_cast<qsizetype>(at)].unicode());
-    for (; at < count; ++at)
-        bytes[at] = ' ';
 }
 
 QString describe(char32_t codePoint)

@@ -19,7 +19,7 @@ namespace listtext {
 inline constexpr char16_t kNulSign = u'\u2400';
 
 // A fixed field's bytes as text: the trailing blanks that fill the field dropped, leading
-// blanks and everything else kept.
+// blanks and everything else kept, NUL as its sign.
 QString fromField(const uchar *bytes, std::size_t count);
 
 // A text read back as the store's characters, one per stored byte: the NUL sign becomes
@@ -27,10 +27,6 @@ QString fromField(const uchar *bytes, std::size_t count);
 // bytes are written as the sign. Gives the first character the list cannot hold instead,
 // when there is one; the store's cp1252::firstUnencodable() decides which those are.
 std::variant<QString, char32_t> toStored(QStringView text);
-
-// Stores `stored`, a text toStored() gave, into a field of `count` bytes: cut to the
-// width or filled with blanks.
-void toField(QStringView stored, uchar *bytes, std::size_t count);
 
 // A character as a message shows it: itself, or U+ and its code when it would not show.
 QString describe(char32_t codePoint);

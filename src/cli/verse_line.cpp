@@ -109,11 +109,11 @@ bool hasText(std::span<const uchar, 400> text)
     }
     if (blanksAndControlsAlone)
         return false;
-    const QString shown = shownText(fixedtext::decode(text.data(), text.size()));
+    const QString shown = terminalText(fixedtext::decode(text.data(), text.size()));
     return std::any_of(shown.cbegin(), shown.cend(), [](QChar c) { return !c.isSpace(); });
 }
 
-QString shownText(const QString &stored)
+QString terminalText(const QString &stored)
 {
     QString text;
     text.reserve(stored.size());
@@ -132,11 +132,11 @@ QString shownText(const QString &stored)
 
 QString reference(const VerseRecord &record)
 {
-    QString line = shownText(record.book.text());
+    QString line = terminalText(record.book.text());
     if (!line.isEmpty())
         line += u' ';
     line += QStringLiteral("%1:%2").arg(record.chapter).arg(record.verse);
-    const QString topic = shownText(record.topic.text());
+    const QString topic = terminalText(record.topic.text());
     if (!topic.isEmpty())
         line += QStringLiteral(" (%1)").arg(topic);
     return line;
@@ -144,7 +144,7 @@ QString reference(const VerseRecord &record)
 
 QString terminalLines(const VerseRecord &record)
 {
-    const QString text = shownText(record.text.text());
+    const QString text = terminalText(record.text.text());
     QString lines;
     if (!text.isEmpty())
         lines += text + u'\n';

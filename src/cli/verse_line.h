@@ -26,15 +26,15 @@ MaybeError forEachRecord(const QString &dataPath, const std::function<void(const
 // from.
 Expected<std::optional<VerseRecord>> pick(const QString &dataPath, const std::optional<QString> &topic, float r);
 
-// True when the stored text field shows anything once shownText has made it fit for the
+// True when the stored text field shows anything once terminalText has made it fit for the
 // terminal: a character other than blanks and line breaks.
 bool hasText(std::span<const uchar, 400> text);
 
 // A stored text for the terminal and the notification: blanks around it trimmed, line
-// breaks (CR LF, CR, LF) as LF, and every other control character and NUL left out,
-// as none of them shows in the window either and escape sequences would act on the
-// terminal.
-QString shownText(const QString &stored);
+// breaks (CR LF, CR, LF) as LF, and every other control character and NUL left out, as
+// escape sequences would act on the terminal. The windows show a text by another rule
+// (fixedtext::shownText), which ends it at its first NUL.
+QString terminalText(const QString &stored);
 
 // "Book Chapter:Verse", and " (Topic)" when the topic is not blank.
 QString reference(const VerseRecord &record);

@@ -173,9 +173,6 @@ void Editor::createControls()
         m_grid->setColumnWidth(column, twipsToPixels(kColumnTwips[static_cast<std::size_t>(column)]));
     placeTwips(m_grid, 240, 360, 8655, 2055);
 
-    m_showButton = makeButton(this, "Get", QStringLiteral("Show"), 4800, 1920, 855, 375);
-    m_showButton->setVisible(false);
-
     static constexpr std::array<const char *, 6> kFieldNames = {"Hidden number", "Book",       "Chapter",
                                                                 "Verse",         "Verse text", "Topic"};
     static constexpr std::array<std::array<int, 4>, 6> kFieldPlaces = {{{0, 2880, 240, 360},
@@ -240,7 +237,6 @@ void Editor::createControls()
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
-    connect(m_showButton, &QPushButton::clicked, this, &Editor::showClicked);
     connect(m_nextButton, &QPushButton::clicked, this, &Editor::nextClicked);
     connect(m_previousButton, &QPushButton::clicked, this, &Editor::previousClicked);
     connect(m_returnButton, &QPushButton::clicked, this, &Editor::returnClicked);
@@ -269,7 +265,7 @@ void Editor::load()
 {
     centreOnScreen();
     m_currentRecordNo = 1;
-    showClicked();
+    countRecordsAndFillGrid();
     forms().unload(FormId::Calendar);
     host().setBusy(this, false);
     forms().show(FormId::Editor);
@@ -485,7 +481,7 @@ void Editor::resetGridRow()
     m_grid->scrollToTop();
 }
 
-void Editor::showClicked()
+void Editor::countRecordsAndFillGrid()
 {
     if (MaybeError error = store().countAgain()) {
         report(*error);

@@ -69,7 +69,7 @@ private:
 
     // Counts the records again, gives an empty list its first record from the fields, and
     // fills the grid; the window runs it as it loads.
-    void showClicked();
+    void countRecordsAndFillGrid();
     void nextClicked();
     void previousClicked();
     void returnClicked();
@@ -124,7 +124,6 @@ private:
     QLabel *m_columnTitles = nullptr;          // Label1
     QTableView *m_grid = nullptr;              // Grid1
     VerseGridModel *m_model = nullptr;
-    QPushButton *m_showButton = nullptr;       // Get
     QLabel *m_hint = nullptr;                  // Label4
     QLabel *m_topicLabel = nullptr;            // label3
     QLabel *m_clock = nullptr;                 // Label2

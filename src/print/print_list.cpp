@@ -88,7 +88,7 @@ QString nextWord(QString &rest, const QString &delimiter)
         return word;
     }
     QString word = rest.left(at);
-    rest = rest.mid(at + 1);
+    rest = rest.mid(at + delimiter.size());
     return word;
 }
 

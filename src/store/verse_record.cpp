@@ -32,18 +32,6 @@ void encodeFixed(const QString &value, uchar *bytes, std::size_t count)
     std::memset(bytes + used, ' ', count - used);
 }
 
-int compare(const uchar *a, const uchar *b, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        if (a[i] == b[i])
-            continue;
-        const char16_t ca = cp1252::decode(a[i]);
-        const char16_t cb = cp1252::decode(b[i]);
-        return ca < cb ? -1 : 1;
-    }
-    return 0;
-}
-
 QStringView trimBlanks(QStringView text)
 {
     qsizetype first = 0;

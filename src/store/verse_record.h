@@ -55,13 +55,12 @@ struct VerseRecord {
     friend bool operator==(const VerseRecord &, const VerseRecord &) = default;
 };
 
-// The text rules of the fixed-width fields: stored bytes to text and back, the byte order
-// the sort compares by, and the blanks, line breaks and NUL bytes a field's text drops.
+// The text rules of the fixed-width fields: stored bytes to text and back, and the blanks,
+// line breaks and NUL bytes a field's text drops.
 namespace fixedtext {
 QString decode(const uchar *bytes, std::size_t count);
 // Writes `value` into `count` bytes: cut, or filled with blanks.
 void encodeFixed(const QString &value, uchar *bytes, std::size_t count);
-int compare(const uchar *a, const uchar *b, std::size_t count);
 // The text without its leading and trailing blanks. Only blanks count, not tabs or NUL
 // bytes: the editor trims what the user typed and what the fields were filled with.
 QStringView trimBlanks(QStringView text);
