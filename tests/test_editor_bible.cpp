@@ -123,9 +123,21 @@ private slots:
     void theBiblesLoadOnlyForAFill()
     {
         open();
-        // Longer than any timer the opening starts.
-        QTest::qWait(300);
+        driver().clickRow(1);
+        driver().click("Sort_Book");
+        driver().click("AddRecord");
+        driver().clickRow(2);
+        driver().click("Next");
+        driver().click("Previous");
+        driver().click("DeleteRecord");
+        driver().click("Sort_topic");
+        QCOMPARE(readRecords(m_app->dataPath()).size(), 1);
         QCOMPARE(m_bibles->lookups, 0);
+
+        // The count does count: the first fill asks.
+        typeReferenceAndTab(QStringLiteral("John"), QStringLiteral("3"), QStringLiteral("16"));
+        QCOMPARE(textField()->text(), kKjvJohn);
+        QVERIFY(m_bibles->lookups > 0);
     }
 
     void focusFillsTheBlankVerseTextSelectedAndWritesNothingUntilAdd()

@@ -4,9 +4,11 @@
 // sort order, with the program's rules spelled out plainly and slowly. The model never calls into the program;
 // it shares only the file layout with it.
 //
-// Every sequence has its own seed. A failure names the seed and lists the sequence's
-// actions up to the failing step; MODEL_SEED=<seed> replays that one sequence and logs
-// each step. MODEL_SEQUENCES=<n> runs more (or fewer) sequences than the usual 500.
+// Every sequence has its own seed, counted up from a fixed base, so every run plays the
+// same sequences and a failure in CI repeats on any machine. A failure names the seed and
+// lists the sequence's actions up to the failing step; MODEL_SEED=<seed> replays that one
+// sequence and logs each step. MODEL_BASE_SEED=<seed> plays other sequences than the usual
+// ones, and MODEL_SEQUENCES=<n> more (or fewer) than the usual 500.
 
 #include "editor/editor.h"
 #include "support/app_fixture.h"
@@ -39,6 +41,8 @@ constexpr int kTextWidth = 400;
 constexpr int kTopicWidth = 50;
 constexpr int kGridRows = 300;
 constexpr int kPasteFrom = 30;
+// The first sequence's seed when no other is asked for.
+constexpr quint32 kBaseSeed = 20260305;
 
 // The model's records keep their texts as the stored bytes, so a record compares, sorts
 // and encodes exactly as it lies in the file.
@@ -1070,10 +1074,13 @@ private slots:
         int sequences = qEnvironmentVariableIntValue("MODEL_SEQUENCES", &counted);
         if (!counted || sequences < 1)
             sequences = 500;
-        // A new base each run explores new sequences; any failure names its own seed.
-        const quint32 base = replay ? replaySeed : QRandomGenerator::global()->generate() % 1'000'000'000u;
+        bool baseChosen = false;
+        const quint32 chosenBase = qEnvironmentVariable("MODEL_BASE_SEED").toUInt(&baseChosen);
+        const quint32 base = replay ? replaySeed : baseChosen ? chosenBase : kBaseSeed;
         if (replay)
             sequences = 1;
+        // Said before the first step, so a run that crashes has named its seeds too.
+        qInfo().noquote() << QStringLiteral("%1 sequences from seed %2").arg(sequences).arg(base);
 
         QElapsedTimer timer;
         timer.start();

@@ -1,42 +1,66 @@
 #include "help/help_text.h"
+#include "support/app_fixture.h"
+#include "support/editor_driver.h"
 
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestHelp : public QObject {
     Q_OBJECT
 private slots:
-    void textIsTwelvePiecesWithCrLfBreaks()
+    void piecesAreTwelveSingleLines()
+    {
+        const QStringList pieces = helpPieces();
+        QCOMPARE(pieces.size(), 12);
+        for (const QString &piece : pieces) {
+            QVERIFY2(!piece.trimmed().isEmpty(), "a piece is blank");
+            QVERIFY2(!piece.contains(u'\r') && !piece.contains(u'\n'), qPrintable(piece));
+        }
+    }
+
+    // Split back apart at its blank lines, the text gives its pieces again, the author and
+    // artwork credits sharing one block on two lines; every break is CR LF.
+    void textJoinsThePiecesWithCrLfBreaks()
     {
         const QString text = helpText();
+        const QStringList pieces = helpPieces();
         QVERIFY(!text.endsWith(u'\n'));
-        QCOMPARE(text.count(u'\r'), text.count(u'\n'));
         QVERIFY(!text.contains(QRegularExpression(QStringLiteral("\r(?!\n)|(?<!\r)\n"))));
 
-        const QStringList pieces = text.split(QStringLiteral("\r\n\r\n"));
-        // Pieces 9 and 10 share one block, separated by a single break.
-        QCOMPARE(pieces.size(), 11);
-        QCOMPARE(pieces.at(8).count(QStringLiteral("\r\n")), 1);
-        for (qsizetype i = 0; i < pieces.size(); ++i) {
-            if (i != 8)
-                QVERIFY2(!pieces.at(i).contains(u'\n'), qPrintable(pieces.at(i)));
+        const QStringList blocks = text.split(QStringLiteral("\r\n\r\n"));
+        QCOMPARE(blocks.size(), pieces.size() - 1);
+        for (qsizetype block = 0, piece = 0; block < blocks.size(); ++block, ++piece) {
+            if (piece + 1 == kArtworkCreditPiece) {
+                QCOMPARE(blocks.at(block), pieces.at(piece) + QStringLiteral("\r\n") + pieces.at(piece + 1));
+                ++piece;
+            } else {
+                QCOMPARE(blocks.at(block), pieces.at(piece));
+            }
         }
-        QCOMPARE(pieces.at(2),
-                 QStringLiteral("The program automatically displays a random bible verse based on your list of "
-                                "favorites.  By putting a shortcut of this program into your startup group you "
-                                "can get a new bible verse each time you start your computer."));
-        QCOMPARE(pieces.at(5),
-                 QStringLiteral("To add verses, type in your verse, completing all fields.  Use tab to move to "
-                                "different fields. The 'Topic' column is for your own notes about the verse if "
-                                "you want.  (Note: for proper sorting, capitalize the first letter of the "
-                                "'Topic'.  At the end of each new entry, simply click on the Add button to store "
-                                "your reminder.  Click on the Return button when finished editing to return to "
-                                "the Main screen."));
-        QCOMPARE(pieces.at(7),
-                 QStringLiteral("The complete database can be printed by clicking on the Print button in the "
-                                "Verse Change Form pane."));
-        QVERIFY(text.contains(QStringLiteral("the Morningquill authors")));
+    }
+
+    // The help walks the user through the editor's buttons by their captions, so a caption
+    // changed in the editor must be changed in the help too.
+    void theHelpNamesTheEditorsButtons()
+    {
+        AppFixture app;
+        writeFileBytes(app.dataPath(), encodeRecords({makeRecord("Acts", 2, 38, "Repent.", "Repentance")}));
+        const EditorDriver driver{app};
+        driver.open();
+        QVERIFY(driver.editor());
+        const QString text = helpText();
+        int named = 0;
+        for (const QPushButton *button : driver.editor()->findChildren<QPushButton *>()) {
+            // The help window does not name the button that opens it.
+            if (!button->isVisible() || button->text() == u"Help")
+                continue;
+            QVERIFY2(text.contains(button->text(), Qt::CaseInsensitive), qPrintable(button->text()));
+            ++named;
+        }
+        QCOMPARE(named, 8);
     }
 };
 
-QTEST_GUILESS_MAIN(TestHelp)
+QTEST_MAIN(TestHelp)
 #include "test_help.moc"

@@ -2,10 +2,9 @@
 
 #include <QStringList>
 
-QString helpText()
+QStringList helpPieces()
 {
-    const QString crlf = QStringLiteral("\r\n");
-    const QStringList pieces = {
+    return {
         QStringLiteral("Morningquill 1.1, a Bible verse of the day from your own list of favorites."),
         QStringLiteral("This program is provided as it is, without warranty of any kind.  Keep a copy "
                        "of your list in a safe place: the file Pellan.Dat beside the program, or in "
@@ -40,11 +39,16 @@ QString helpText()
         QStringLiteral("Comments and suggestions are welcome through the Morningquill project's issue "
                        "tracker."),
     };
+}
 
+QString helpText()
+{
+    const QString crlf = QStringLiteral("\r\n");
+    const QStringList pieces = helpPieces();
     QString text;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         if (i > 0)
-            text += i == 9 ? crlf : crlf + crlf;
+            text += i == kArtworkCreditPiece ? crlf : crlf + crlf;
         text += pieces.at(i);
     }
     return text;
