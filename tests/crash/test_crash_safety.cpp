@@ -1,11 +1,12 @@
-// Kills the operations that rewrite the list at random moments and checks that every kill
-// leaves the list exactly as it was before or exactly as the operation makes it, and that
-// the next start reads it. Usage: test_crash_safety PATH_TO_LIST_OPERATION
+// Kills the operations that rewrite the list at every step they take and checks that every
+// kill leaves the list exactly as it was before or exactly as the operation makes it, and
+// that the next start reads it. Usage: test_crash_safety PATH_TO_LIST_OPERATION
 //
-// Each operation runs in a process of its own on a fresh copy of a list. A few runs left
-// alone measure how long it takes; every other run is killed with SIGKILL after a random
-// delay spread evenly over that time, counted from the moment the operation begins.
-// CRASH_SEED repeats a run's delays; CRASH_KILLS changes the number of kills.
+// Each operation runs in a process of its own on a fresh copy of a list. A run left alone
+// names the steps the operation takes (every call that changes a file, see kill_points.h);
+// then one run is killed before each of them, and one more halfway through each write into
+// a new file, which leaves that file cut short. The kills fall where they fall on any machine
+// at any speed, so a failure repeats run after run.
 #include "crash_operations.h"
 
 #include "store/record_file.h"
@@ -13,33 +14,27 @@
 #include "support/record_fixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <vector>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <signal.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int kKillsPerRun = 300;
-constexpr int kCalibrationRuns = 11;
 constexpr int kRecords = 2000;
 
 struct Tally {
     int kills = 0;
     int oldList = 0;
     int newList = 0;
-    int finishedFirst = 0;
     int leftovers = 0;
     int failures = 0;
 };
@@ -63,13 +58,20 @@ QByteArray startingList()
 struct Outcome {
     bool killed = false;
     int exitStatus = -1;
-    qint64 nanoseconds = 0; // from the operation's start to its end or death
+    // The steps the operation took, when it ran to its end.
+    QStringList steps;
 };
 
-// Runs the operation in `folder`; kills it `delay` after it has begun, unless `delay` is
-// negative.
+// Where a run is killed: before step `step` (from 1), or torn within it; step 0 for a run
+// left alone.
+struct KillPoint {
+    int step = 0;
+    bool torn = false;
+};
+
+// Runs the operation in `folder`, killed at `point`.
 Outcome runOperation(const QByteArray &program, const CrashOperation &operation, const QString &folder,
-                     std::chrono::nanoseconds delay)
+                     KillPoint point)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
@@ -78,9 +80,12 @@ Outcome runOperation(const QByteArray &program, const CrashOperation &operation,
     }
     const QByteArray name = operation.name.toLocal8Bit();
     const QByteArray place = QFile::encodeName(folder);
-    const QByteArray readyFd = QByteArray::number(pipeFds[1]);
+    const QByteArray reportFd = QByteArray::number(pipeFds[1]);
+    const QByteArray step = QByteArray::number(point.step);
+    char torn[] = "torn";
     char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(name.constData()),
-                    const_cast<char *>(place.constData()), const_cast<char *>(readyFd.constData()), nullptr};
+                    const_cast<char *>(place.constData()), const_cast<char *>(reportFd.constData()),
+                    const_cast<char *>(step.constData()), point.torn ? torn : nullptr, nullptr};
 
     const pid_t child = ::fork();
     if (child < 0) {
@@ -94,25 +99,24 @@ Outcome runOperation(const QByteArray &program, const CrashOperation &operation,
     }
     ::close(pipeFds[1]);
 
-    Outcome outcome;
-    char byte = 0;
-    ssize_t got;
-    do {
-        got = ::read(pipeFds[0], &byte, 1);
-    } while (got < 0 && errno == EINTR);
-    ::close(pipeFds[0]);
-    QElapsedTimer clock;
-    clock.start();
-    if (got == 1 && delay.count() >= 0) {
-        std::this_thread::sleep_for(delay);
-        ::kill(child, SIGKILL);
+    QByteArray report;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (got > 0)
+            report.append(buffer, got);
+        else if (got == 0 || errno != EINTR)
+            break;
     }
+    ::close(pipeFds[0]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    outcome.nanoseconds = clock.nsecsElapsed();
+    Outcome outcome;
     outcome.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!report.isEmpty())
+        outcome.steps = QString::fromLocal8Bit(report).split(u'\n');
     return outcome;
 }
 
@@ -171,11 +175,6 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QByteArray program = argv[1];
-    const unsigned seed = std::getenv("CRASH_SEED") ? static_cast<unsigned>(std::strtoul(std::getenv("CRASH_SEED"), nullptr, 10))
-                                                    : std::random_device{}();
-    const int killsWanted = std::getenv("CRASH_KILLS") ? std::atoi(std::getenv("CRASH_KILLS")) : kKillsPerRun;
-    std::mt19937 random(seed);
-    std::printf("seed: %u\n", seed);
 
     QTemporaryDir work;
     if (!work.isValid()) {
@@ -183,10 +182,6 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QByteArray before = startingList();
-
-    int shares = 0;
-    for (const CrashOperation &operation : crashOperations())
-        shares += operation.share;
 
     Tally total;
     int run = 0;
@@ -204,9 +199,10 @@ int main(int argc, char *argv[])
                 return !complete;
             return readFileBytes(path) == list;
         };
+        QString where;
         const auto report = [&](const QString &folder, const char *what) {
             ++tally.failures;
-            std::printf("FAIL %s, run %d: %s; folder holds %s\n", qPrintable(operation.name), run, what,
+            std::printf("FAIL %s, %s: %s; folder holds %s\n", qPrintable(operation.name), qPrintable(where), what,
                         qPrintable(entries(folder).join(QStringLiteral(", "))));
         };
         const auto freshFolder = [&]() {
@@ -216,43 +212,53 @@ int main(int argc, char *argv[])
             return folder;
         };
 
-        // Runs left alone: they must give the new list, and they tell how long to wait.
-        std::vector<qint64> durations;
-        for (int i = 0; i < kCalibrationRuns; ++i) {
+        // The run left alone must give the new list, and it names the steps to kill at.
+        QStringList steps;
+        {
             const QString folder = freshFolder();
-            const Outcome outcome = runOperation(program, operation, folder, std::chrono::nanoseconds(-1));
+            where = QStringLiteral("run left alone");
+            const Outcome outcome = runOperation(program, operation, folder, KillPoint{});
             if (outcome.exitStatus != 0)
                 report(folder, "the operation failed without a kill");
             else if (readFileBytes(QDir(folder).filePath(QStringLiteral("Pellan.Dat"))) != after)
                 report(folder, "the operation left the wrong list");
             else if (!scratchHolds(folder, after, true))
                 report(folder, "the scratch file does not hold the new list");
-            durations.push_back(outcome.nanoseconds);
+            else if (outcome.steps.isEmpty())
+                report(folder, "the operation changed no file");
+            steps = outcome.steps;
             QDir(folder).removeRecursively();
         }
-        // The median run: disk syncs vary a lot from run to run. A run shorter than its delay
-        // finishes first and is simply not counted as a kill.
-        std::sort(durations.begin(), durations.end());
-        const qint64 span = std::max<qint64>(durations[durations.size() / 2], 1);
 
-        const int wanted = std::max(1, killsWanted * operation.share / shares);
-        std::uniform_int_distribution<qint64> delays(0, span);
-        // A run that ends before its kill does not count; give up long before looping forever.
-        // The in-place store is a single write that often ends before a kill can land, so it
-        // may take many runs to gather its kills.
-        for (int attempt = 0; tally.kills < wanted && attempt < wanted * 100; ++attempt) {
+        std::vector<KillPoint> points;
+        // Past the last step: the operation is over, and the kill finds the new list.
+        const int end = static_cast<int>(steps.size()) + 1;
+        for (int step = 1; step <= end; ++step) {
+            if (step == end) {
+                points.push_back(KillPoint{step, false});
+                break;
+            }
+            points.push_back(KillPoint{step, false});
+            // A write may stop anywhere, except the edit of one record in place: the system
+            // does not cut so short a write in two, and no replace can guard it.
+            const QStringList call = steps.at(step - 1).split(u' ');
+            const bool write = call.first().contains(QLatin1String("write"));
+            const bool oneRecordInPlace = call.size() == 3 && call.at(1) == QLatin1String("Pellan.Dat")
+                && call.at(2).toLongLong() <= static_cast<qint64>(VerseRecord::Size);
+            if (write && !oneRecordInPlace)
+                points.push_back(KillPoint{step, true});
+        }
+        for (const KillPoint &point : points) {
+            where = point.step == end ? QStringLiteral("killed after the last step")
+                                      : QStringLiteral("killed %1 step %2 (%3)")
+                                            .arg(point.torn ? QStringLiteral("halfway through") : QStringLiteral("before"))
+                                            .arg(point.step)
+                                            .arg(steps.at(point.step - 1));
             const QString folder = freshFolder();
             const QString file = QDir(folder).filePath(QStringLiteral("Pellan.Dat"));
-            const Outcome outcome = runOperation(program, operation, folder, std::chrono::nanoseconds(delays(random)));
+            const Outcome outcome = runOperation(program, operation, folder, point);
             if (!outcome.killed) {
-                ++tally.finishedFirst;
-                if (outcome.exitStatus != 0)
-                    report(folder, "the operation failed without a kill");
-                else if (readFileBytes(file) != after)
-                    report(folder, "the operation left the wrong list");
-                else if (!scratchHolds(folder, after, true))
-                    report(folder, "the scratch file does not hold the new list");
-                QDir(folder).removeRecursively();
+                report(folder, "the step never came");
                 continue;
             }
             ++tally.kills;
@@ -289,13 +295,16 @@ int main(int argc, char *argv[])
             else
                 QDir(folder).removeRecursively();
         }
-        std::printf("%s: kills %d (old list %d, new list %d), finished before the kill %d, "
-                    "temporary copies left %d, failures %d, unkilled run %.1f ms\n",
-                    qPrintable(operation.name), tally.kills, tally.oldList, tally.newList, tally.finishedFirst,
-                    tally.leftovers, tally.failures, static_cast<double>(span) / 1e6);
-        if (tally.kills < wanted) {
-            std::printf("FAIL %s: only %d of %d kills landed while it ran\n", qPrintable(operation.name),
-                        tally.kills, wanted);
+        std::printf("%s: %d steps (%s); kills %d (old list %d, new list %d), temporary copies left %d, "
+                    "failures %d\n",
+                    qPrintable(operation.name), static_cast<int>(steps.size()),
+                    qPrintable(steps.join(QStringLiteral(", "))), tally.kills, tally.oldList, tally.newList,
+                    tally.leftovers, tally.failures);
+        // A kill before the first step finds the old list and one after the last the new one;
+        // a run that finds either missing has not killed where it means to.
+        if (tally.oldList == 0 || tally.newList == 0) {
+            std::printf("FAIL %s: the kills never found the %s list\n", qPrintable(operation.name),
+                        tally.oldList == 0 ? "old" : "new");
             ++tally.failures;
         }
         total.kills += tally.kills;
@@ -305,9 +314,5 @@ int main(int argc, char *argv[])
 
     std::printf("kills: %d, failures: %d (temporary copies left beside an intact list: %d)\n", total.kills,
                 total.failures, total.leftovers);
-    if (total.kills < killsWanted) {
-        std::printf("FAIL: %d kills, fewer than %d\n", total.kills, killsWanted);
-        return 1;
-    }
-    return total.failures == 0 ? 0 : 1;
+    return total.failures == 0 && total.kills > 0 ? 0 : 1;
 }
