@@ -84,9 +84,18 @@ def test(args, scratch):
     install(args, prefix, destdir=stage)
     check((program / "Pellan.Dat").read_bytes() == own, "a second install changed the list")
 
+    # The install lists what it put in place, as the running system sees it.
+    listed = (program / "install_manifest.txt").read_text().split()
+    check("bin/morningquill" in listed and "lib/morningquill/morningquill_windows.so" in listed,
+          f"the install manifest does not list the program relative to the prefix:\n{listed}")
+    check(not any(stage.name in entry for entry in listed), f"the install manifest names the staging folder:\n{listed}")
+
+    # A file of the user's beside the program is no file of the install's.
+    (program / "my notes.txt").write_text("Psalm 23")
     said = uninstall(args, root, scratch)
+    check((program / "my notes.txt").read_text() == "Psalm 23", "uninstall removed a file the install did not put there")
     for path in (launcher, program / "morningquill", *modules, manual, program / "pellan.wav", program / "silence.wav", desktop,
-                 metainfo, icons / "48x48" / "apps" / f"{APP_ID}.png",
+                 program / "install_manifest.txt", metainfo, icons / "48x48" / "apps" / f"{APP_ID}.png",
                  icons / "128x128" / "apps" / f"{APP_ID}.png",
                  icons / "scalable" / "apps" / f"{APP_ID}.svg"):
         check(not os.path.lexists(path), f"uninstall left {path}")
