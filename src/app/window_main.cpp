@@ -11,7 +11,6 @@
 #include "ui/layout.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 #include <QPixmap>
 #include <QTimer>
