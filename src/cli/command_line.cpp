@@ -91,6 +91,15 @@ public:
         return kExitFailure;
     }
 
+    // An import refused for the lines of `shown` that are wrong, each told on a line of its own.
+    int failWrongLines(const QString &shown, const QStringList &problems) const
+    {
+        m_context.err(QStringLiteral("morningquill: nothing was added to the list; these lines of %1 are wrong:").arg(shown));
+        for (const QString &problem : problems)
+            m_context.err(problem);
+        return kExitFailure;
+    }
+
     int usage(const QString &reason) const
     {
         m_context.err(errorLine(reason + QStringLiteral("; morningquill --help lists the options")));
@@ -381,12 +390,8 @@ int Run::importList(const QString &source) const
         return importBookmarks(shown, bookmarkimport::fromBackup(read.bookmarks));
     }
     const bookmarksxml::Parsed bookmarks = bookmarksxml::parse(bytes);
-    if (!bookmarks.problems.isEmpty()) {
-        m_context.err(QStringLiteral("morningquill: nothing was added to the list; these lines of %1 are wrong:").arg(shown));
-        for (const QString &problem : bookmarks.problems)
-            m_context.err(problem);
-        return kExitFailure;
-    }
+    if (!bookmarks.problems.isEmpty())
+        return failWrongLines(shown, bookmarks.problems);
     return importBookmarks(shown, bookmarkimport::fromXml(bookmarks.bookmarks));
 }
 
@@ -396,12 +401,8 @@ int Run::importCsv(const QString &shown, int fd, QByteArrayView start) const
     if (parsed.readError != 0)
         return fail(QStringLiteral("cannot read %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(parsed.readError))));
 
-    if (!parsed.problems.isEmpty()) {
-        m_context.err(QStringLiteral("morningquill: nothing was added to the list; these lines of %1 are wrong:").arg(shown));
-        for (const QString &problem : parsed.problems)
-            m_context.err(problem);
-        return kExitFailure;
-    }
+    if (!parsed.problems.isEmpty())
+        return failWrongLines(shown, parsed.problems);
     QString notes;
     if (parsed.encoding == csvlist::Encoding::Windows1252)
         notes += QStringLiteral("%1 is not UTF-8 text, so it was read as Windows-1252.\n").arg(shown);
