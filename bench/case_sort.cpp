@@ -65,19 +65,37 @@ bool writeAll(int fd, const char *bytes, std::size_t length)
     return true;
 }
 
+// Writes `bytes` as a new file under `temporary`, made by this call alone (O_EXCL, so it is
+// never a link or a file another program holds), synced when `sync` says so, and renames
+// it over `name`.
+bool replaceWith(const char *temporary, const char *name, const char *bytes, std::size_t length, bool sync)
+{
+    const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, bytes, length) && (!sync || ::fsync(fd) == 0);
+    if (::close(fd) != 0 || !written || ::rename(temporary, name) != 0) {
+        ::unlink(temporary);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-// The least any rebuild of the list can do, in plain system calls: read the file once,
-// write the new order over the start of the scratch file, and write the new data file
-// beside the old one, sync its data, rename it over the old name and sync the folder:
-// the syncs a rebuild that survives a crash cannot leave out, and the ones the rebuild
-// makes (QSaveFile syncs with fdatasync). The records are
-// written in the order they were read; sorting them is what ours adds.
+// The least a rebuild of the list that keeps the program's promises can do, in plain
+// system calls: read the list once into a buffer of its own; write the scratch copy as a
+// new file and rename it over "Tmp.Tmp" (a new file, so a link under that name is never
+// written through; not synced, as nothing reads it back); write the new list as a new
+// file, sync it, rename it over "Pellan.Dat" and sync the folder, so a crash, a full disk
+// or a power cut leaves the old list or the new one whole. The temporary names are the
+// program's own. The records are written in the order they were read, as one run each
+// time: ordering them is what ours adds.
 const char *rebuildIoFloor(const QString &folder)
 {
     const QDir at(folder);
     const QByteArray list = QFile::encodeName(at.filePath(QStringLiteral("Pellan.Dat")));
-    const QByteArray newList = QFile::encodeName(at.filePath(QStringLiteral("Pellan.Dat.new")));
+    const QByteArray newList = QFile::encodeName(at.filePath(QStringLiteral(".Pellan.Dat.new")));
     const int in = ::open(list.constData(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (in < 0 || ::fstat(in, &info) != 0)
@@ -89,29 +107,23 @@ const char *rebuildIoFloor(const QString &folder)
     const std::unique_ptr<char[]> buffer(new char[size]);
     std::size_t total = 0;
     ssize_t got = 1;
-    constexpr std::size_t kChunk = 128 * 1024;
-    while (total < size && (got = ::read(in, buffer.get() + total, std::min(kChunk, size - total))) > 0)
+    while (total < size && (got = ::read(in, buffer.get() + total, size - total)) > 0)
         total += static_cast<std::size_t>(got);
     ::close(in);
     if (got < 0 || total != size)
         return "cannot read the list";
 
-    const int scratch = ::open(QFile::encodeName(at.filePath(QStringLiteral("Tmp.Tmp"))).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    const bool scratchWritten = scratch >= 0 && writeAll(scratch, buffer.get(), total);
-    if (scratch >= 0)
-        ::close(scratch);
-
-    const int out = ::open(newList.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const bool dataWritten = out >= 0 && writeAll(out, buffer.get(), total) && ::fdatasync(out) == 0;
-    if (out >= 0)
-        ::close(out);
-    if (!scratchWritten || !dataWritten || ::rename(newList.constData(), list.constData()) != 0)
+    const QByteArray scratch = QFile::encodeName(at.filePath(QStringLiteral("Tmp.Tmp")));
+    const QByteArray newScratch = QFile::encodeName(at.filePath(QStringLiteral(".Tmp.Tmp.new")));
+    if (!replaceWith(newScratch.constData(), scratch.constData(), buffer.get(), total, false))
+        return "cannot write the scratch copy";
+    if (!replaceWith(newList.constData(), list.constData(), buffer.get(), total, true))
         return "cannot write the list";
     const int directory = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0 || ::fsync(directory) != 0)
-        return "cannot sync the folder";
-    ::close(directory);
-    return nullptr;
+    const bool synced = directory >= 0 && ::fsync(directory) == 0;
+    if (directory >= 0)
+        ::close(directory);
+    return synced ? nullptr : "cannot sync the folder";
 }
 
 namespace {
@@ -226,8 +238,8 @@ BenchCase sortFileCase()
     BenchCase c;
     c.key = "sortfile";
     c.title = "sortList by topic (read, sort, write Tmp.Tmp, replace the data file)";
-    c.referenceTitle = "the I/O floor: read the file once, write Tmp.Tmp and the new data file with the same "
-                       "syncs and rename";
+    c.referenceTitle = "the I/O floor: read the file once, write Tmp.Tmp and the new data file as new files "
+                       "renamed into place, the data file and its folder synced";
     c.ours = sortFileWork;
     c.reference = ioFloorWork;
     c.bars = {{32767, 2.0}, {100000, 2.0}};

@@ -29,8 +29,8 @@ void bufferedSequentialRead(benchmark::State &state, const VerseList &list);
 // sortList on a copy of the list, put back between timings.
 void sortFileWork(benchmark::State &state, const VerseList &list);
 // The I/O floor of any rebuild, once, in `folder`: "Pellan.Dat" read into a buffer of its
-// own, written over the start of "Tmp.Tmp" and as a new file synced and renamed over it,
-// then the folder synced. Returns what failed, or nullptr.
+// own, written as a new file renamed over "Tmp.Tmp", and as a new file synced and renamed
+// over "Pellan.Dat", then the folder synced. Returns what failed, or nullptr.
 const char *rebuildIoFloor(const QString &folder);
 
 // The whole-program samples of scripts/bench, one per process (bench/samples.cpp):
