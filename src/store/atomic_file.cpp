@@ -5,12 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,45 +33,6 @@ bool writeAll(int fd, const char *bytes, qint64 length)
 {
     const auto size = static_cast<size_t>(length);
     return writeLoop(size, [&](size_t done) { return ::write(fd, bytes + done, size - done); });
-}
-
-// Drops the first `moved` bytes from the front of `pieces`, and every empty piece there.
-void dropWritten(std::span<iovec> &pieces, std::size_t moved)
-{
-    while (!pieces.empty() && moved >= pieces.front().iov_len) {
-        moved -= pieces.front().iov_len;
-        pieces = pieces.subspan(1);
-    }
-    if (moved > 0) {
-        pieces.front().iov_base = static_cast<char *>(pieces.front().iov_base) + moved;
-        pieces.front().iov_len -= moved;
-    }
-}
-
-// Writes every byte of every piece, at most IOV_MAX pieces a system write, or returns
-// false with errno set; a write that moves nothing counts as a full disk.
-bool writeAllGathered(int fd, std::span<const iovec> pieces)
-{
-    std::array<iovec, IOV_MAX> batch{};
-    while (!pieces.empty()) {
-        const std::size_t taken = std::min(pieces.size(), batch.size());
-        std::copy_n(pieces.begin(), taken, batch.begin());
-        pieces = pieces.subspan(taken);
-        std::span<iovec> left(batch.data(), taken);
-        std::size_t length = 0;
-        for (const iovec &piece : left)
-            length += piece.iov_len;
-        dropWritten(left, 0);
-        const bool written = writeLoop(length, [&](std::size_t) {
-            const ssize_t n = ::writev(fd, left.data(), static_cast<int>(left.size()));
-            if (n > 0)
-                dropWritten(left, static_cast<std::size_t>(n));
-            return n;
-        });
-        if (!written)
-            return false;
-    }
-    return true;
 }
 
 QString systemText(int errorNumber)
@@ -141,11 +98,6 @@ void AtomicFileWriter::discard()
         ::close(m_fd);
         m_fd = -1;
         // The temporary file exists from open() until the rename; only this writer made it.
-        ::unlink(QFile::encodeName(m_temporary).constData());
-    }
-    if (m_holdsOld) {
-        m_holdsOld = false;
-        // A leftover that cannot go now is removed at the next start or the next replace.
         ::unlink(QFile::encodeName(m_temporary).constData());
     }
     m_buffer.clear();
@@ -271,17 +223,6 @@ MaybeError AtomicFileWriter::write(const char *bytes, qint64 length)
     return std::nullopt;
 }
 
-MaybeError AtomicFileWriter::write(std::span<const iovec> pieces)
-{
-    if (MaybeError error = ready())
-        return error;
-    if (MaybeError error = flushBuffer())
-        return error;
-    if (!writeAllGathered(m_fd, pieces))
-        return fail(StoreError::fromErrno(kWriteAction, m_path, errno));
-    return std::nullopt;
-}
-
 MaybeError AtomicFileWriter::commit()
 {
     if (MaybeError error = ready())
@@ -299,20 +240,6 @@ MaybeError AtomicFileWriter::commit()
         const int reason = errno;
         ::unlink(QFile::encodeName(m_temporary).constData());
         return fail(StoreError::fromErrno(kWriteAction, m_path, reason));
-    }
-    if (!synced) {
-        // A rename over an existing file makes some file systems (ext4) write the new
-        // version out at once, as a guard for programs that replace files without a sync,
-        // and every later sync on the disk then waits for that write. An exchange of the
-        // two names asks for no write; it fails where there is no old version or the
-        // file system cannot exchange, and the rename below does the replace instead.
-        if (::renameat2(AT_FDCWD, QFile::encodeName(m_temporary).constData(), AT_FDCWD,
-                        QFile::encodeName(m_final).constData(), RENAME_EXCHANGE)
-            == 0) {
-            m_replaced = true;
-            m_holdsOld = true;
-            return std::nullopt;
-        }
     }
     if (::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_final).constData()) != 0) {
         const int reason = errno;

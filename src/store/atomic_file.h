@@ -6,8 +6,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <span>
-#include <sys/uio.h>
 
 // Writes a whole new version of a file beside the old one and puts it in place with one
 // rename, so that whenever the program is killed or the disk fills up the name holds either
@@ -51,10 +49,7 @@ public:
         // folder after it.
         PowerCut,
         // A kill or a failed write, with no sync at all: after a power cut the name may
-        // hold the old version, the new one, or an empty or partly written file. The new
-        // version takes the name by an exchange of the two names where the file system
-        // allows it, and the old one, under the temporary name from then on, is removed
-        // when the writer goes; a kill in between leaves it there as a leftover.
+        // hold the old version, the new one, or an empty or partly written file.
         KillSafe,
     };
 
@@ -70,9 +65,6 @@ public:
     // writes may check only the commit.
     MaybeError write(const char *bytes, qint64 length);
     MaybeError write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
-    // Writes the pieces one after another, gathered into a few system writes, so that
-    // bytes scattered through memory need no copy of their own in the new order.
-    MaybeError write(std::span<const iovec> pieces);
     // Puts the new version in place. An error from syncing the folder comes after the
     // rename, when the name already holds the new version; every earlier one means the
     // old version is untouched.
@@ -112,8 +104,6 @@ private:
     MaybeError m_error;
     MaybeError m_notice;
     bool m_replaced = false;
-    // The old version lies under the temporary name, exchanged there by commit().
-    bool m_holdsOld = false;
 };
 
 // Replaces the whole of `path` with `bytes` through AtomicFileWriter.

@@ -12,14 +12,19 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <numeric>
+#include <string_view>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
 constexpr std::size_t kRecordSize = VerseRecord::Size;
+// How many records ahead a walk over records scattered through the list asks for the
+// next ones, so that they arrive from memory while the ones before are handled.
+constexpr std::size_t kAhead = 8;
 const QString kSaveAction = QStringLiteral("save");
 
 // Keys at or above the two-character text "zz", compared over the full width, go last. A
@@ -32,45 +37,97 @@ bool belowZz(const uchar *key)
     return first < u'z' || (first == u'z' && cp1252::decode(key[1]) < u'z');
 }
 
-// Each byte's place among the characters the character set gives the 256 bytes, so
-// that bytes compare as their characters do.
-std::array<uchar, 256> characterRanks()
+// One key of `Width` characters and the records that hold it.
+template <std::size_t Width>
+struct KeyGroup {
+    std::array<uchar, Width> key;
+    bool last = false;  // at or above "zz"
+    qint32 size = 0;
+    qint32 next = 0;    // where its next record goes in the order
+};
+
+// Whether group `a` goes before group `b`: keys below "zz" first, then by the codes of
+// their characters, the first that differ deciding. No two groups have the same key.
+template <std::size_t Width>
+bool goesBefore(const KeyGroup<Width> &a, const KeyGroup<Width> &b)
 {
-    std::array<uchar, 256> bytes{};
-    std::iota(bytes.begin(), bytes.end(), uchar(0));
-    std::sort(bytes.begin(), bytes.end(), [](uchar a, uchar b) { return cp1252::decode(a) < cp1252::decode(b); });
-    std::array<uchar, 256> rank{};
-    for (std::size_t place = 0; place < bytes.size(); ++place)
-        rank[bytes[place]] = static_cast<uchar>(place);
-    return rank;
+    if (a.last != b.last)
+        return b.last;
+    const auto [inA, inB] = std::mismatch(a.key.begin(), a.key.end(), b.key.begin());
+    return inA != a.key.end() && cp1252::decode(*inA) < cp1252::decode(*inB);
 }
+
+// A hash of a key taken eight bytes at a time, which costs a few multiplications where
+// the library's hash of a text goes byte by byte.
+template <std::size_t Width>
+struct KeyHash {
+    static_assert(Width >= sizeof(quint64));
+    std::size_t operator()(std::string_view key) const
+    {
+        quint64 hash = 0;
+        for (std::size_t at = 0; at < Width; at += sizeof(quint64)) {
+            quint64 word;
+            std::memcpy(&word, key.data() + std::min(at, Width - sizeof(quint64)), sizeof word);
+            hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+            hash ^= hash >> 29;
+        }
+        return static_cast<std::size_t>(hash);
+    }
+};
 
 // The order of the records by their key of `Width` characters at `offset`, the book
 // right after the two bytes of the hidden number or the topic in a record's last bytes.
-// Each key is copied out once as ranks: one byte that puts keys at or above "zz" last,
-// then each character's place. Ranked keys compare as bytes, and they lie side by side
-// instead of scattered through the list.
+// A list holds few distinct keys (there are 66 books, and a few dozen topics serve
+// thousands of verses), so the records are grouped by key and only the distinct keys are
+// compared; the records then take their places group by group, the last record first,
+// which puts equal keys last record first. The records kept in order, the last
+// `keptInOrder`, take the first places of their groups, first to last.
 template <std::size_t Width>
 std::vector<qint32> orderByKey(std::span<const uchar> records, std::size_t offset, std::size_t keptInOrder)
 {
-    using RankedKey = std::array<uchar, 1 + Width>;
-    const std::array<uchar, 256> rank = characterRanks();
     const std::size_t count = records.size() / kRecordSize;
-    std::vector<RankedKey> keys(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const uchar *key = records.data() + i * kRecordSize + offset;
-        keys[i][0] = belowZz(key) ? 0 : 1;
-        std::transform(key, key + Width, keys[i].begin() + 1, [&rank](uchar byte) { return rank[byte]; });
+    const auto keyAt = [&](std::size_t index) {
+        return std::string_view(reinterpret_cast<const char *>(records.data() + index * kRecordSize + offset), Width);
+    };
+    std::unordered_map<std::string_view, qint32, KeyHash<Width>> groupOfKey;
+    std::vector<KeyGroup<Width>> groups;
+    std::vector<qint32> groupOf(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        // The keys lie a record apart, far beyond what the processor fetches by itself, so
+        // each round asks for a key a few records further on.
+        if (index + kAhead < count)
+            __builtin_prefetch(keyAt(index + kAhead).data());
+        const std::string_view key = keyAt(index);
+        const auto [found, added] = groupOfKey.try_emplace(key, static_cast<qint32>(groups.size()));
+        if (added) {
+            KeyGroup<Width> &group = groups.emplace_back();
+            std::copy(key.begin(), key.end(), group.key.begin());
+            group.last = !belowZz(group.key.data());
+        }
+        ++groups[static_cast<std::size_t>(found->second)].size;
+        groupOf[index] = found->second;
     }
-    // Indices from the last record to the first, so that a stable sort leaves equal keys
-    // last record first; the records kept in order go ahead of them, first to last.
-    std::vector<qint32> order(count);
-    const std::size_t kept = std::min(keptInOrder, count);
-    std::iota(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), static_cast<qint32>(count - kept));
-    std::iota(order.rbegin(), order.rend() - static_cast<std::ptrdiff_t>(kept), 0);
-    std::stable_sort(order.begin(), order.end(), [&keys](qint32 a, qint32 b) {
-        return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+
+    std::vector<qint32> byKey(groups.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::sort(byKey.begin(), byKey.end(), [&groups](qint32 a, qint32 b) {
+        return goesBefore(groups[static_cast<std::size_t>(a)], groups[static_cast<std::size_t>(b)]);
     });
+    qint32 place = 0;
+    for (const qint32 group : byKey) {
+        groups[static_cast<std::size_t>(group)].next = place;
+        place += groups[static_cast<std::size_t>(group)].size;
+    }
+    std::vector<qint32> order(count);
+    const auto takePlace = [&](std::size_t index) {
+        order[static_cast<std::size_t>(groups[static_cast<std::size_t>(groupOf[index])].next++)]
+            = static_cast<qint32>(index);
+    };
+    const std::size_t firstKept = count - std::min(keptInOrder, count);
+    for (std::size_t index = firstKept; index < count; ++index)
+        takePlace(index);
+    for (std::size_t index = firstKept; index-- > 0;)
+        takePlace(index);
     return order;
 }
 
@@ -80,18 +137,35 @@ void encodeInto(QByteArray &records, qint32 index, const VerseRecord &record)
     record.encode(std::span<uchar, kRecordSize>(at, kRecordSize));
 }
 
-// The records in `order`, as the pieces of one gathered write, with room for one piece
-// more. They point into `records`, which must outlive them, so the list is written in
-// its new order without a second copy of it.
-std::vector<iovec> piecesInOrder(const QByteArray &records, const std::vector<qint32> &order)
+// The records in `order` written to both files, a run at a time: each run is copied
+// together into a buffer small enough to stay in the processor's cache and written to one
+// file and then the other, so the list is copied once into its new order and never held
+// twice. The records of a run lie anywhere in the list, so each copy first asks for the
+// record a few places further on, which then arrives from memory while this one is
+// copied. A failed write shows in the writers' commits.
+void writeInOrder(const QByteArray &records, const std::vector<qint32> &order, AtomicFileWriter &first,
+                  AtomicFileWriter &second)
 {
-    // A write only reads its pieces; iovec has no constant form.
-    auto *base = const_cast<char *>(records.constData());
-    std::vector<iovec> pieces;
-    pieces.reserve(order.size() + 1);
-    for (const qint32 index : order)
-        pieces.push_back({base + static_cast<std::size_t>(index) * kRecordSize, kRecordSize});
-    return pieces;
+    constexpr std::size_t kRunRecords = 2048;
+    const auto recordAt = [&records](qint32 index) {
+        return records.constData() + static_cast<std::size_t>(index) * kRecordSize;
+    };
+    const std::unique_ptr<char[]> run(new char[std::min(order.size(), kRunRecords) * kRecordSize]);
+    for (std::size_t from = 0; from < order.size(); from += kRunRecords) {
+        const std::size_t taken = std::min(kRunRecords, order.size() - from);
+        for (std::size_t i = 0; i < taken; ++i) {
+            if (from + i + kAhead < order.size()) {
+                const char *ahead = recordAt(order[from + i + kAhead]);
+                for (std::size_t line = 0; line < kRecordSize; line += 64)
+                    __builtin_prefetch(ahead + line);
+                __builtin_prefetch(ahead + kRecordSize - 1);
+            }
+            std::memcpy(run.get() + i * kRecordSize, recordAt(order[from + i]), kRecordSize);
+        }
+        const auto length = static_cast<qint64>(taken * kRecordSize);
+        first.write(run.get(), length);
+        second.write(run.get(), length);
+    }
 }
 
 // The part of the scratch file beyond the first `keep` bytes, which a new scratch copy
@@ -121,29 +195,6 @@ MaybeError readScratchTail(const QString &path, qsizetype keep, QByteArray &tail
     return error;
 }
 
-// The scratch file gets the sorted copy, and a longer scratch file keeps its records
-// beyond the sorted ones. It is replaced as a whole, the way the list is, never written
-// in place: a link under its name, hard or symbolic, is replaced by a file of its own, so
-// nothing it shares an inode with (the list, say) is ever written through it, and a kill
-// leaves the old scratch copy or the new one. Nothing reads the scratch file back, so it
-// is not synced: a power cut may lose it, never the list. In the list's own folder the
-// sync of the folder after the list's rename makes the scratch file's name durable too.
-MaybeError writeScratch(AtomicFileWriter &scratch, const QString &path, std::vector<iovec> &sorted,
-                        qsizetype sortedBytes)
-{
-    QByteArray tail;
-    if (MaybeError error = readScratchTail(path, sortedBytes, tail))
-        return error;
-    MaybeError error = scratch.open();
-    sorted.push_back({tail.data(), static_cast<std::size_t>(tail.size())});
-    if (!error)
-        error = scratch.write(sorted);
-    sorted.pop_back();
-    if (!error)
-        error = scratch.commit();
-    return error;
-}
-
 // True when the user has stopped the rebuild.
 bool stopped(const CancelQuestion &cancelled)
 {
@@ -156,39 +207,52 @@ MaybeError rebuildSorted(Store &store, const QByteArray &records, const CancelQu
 {
     if (stopped(cancelled))
         return StoreError::cancelled(kSaveAction, store.listPath());
-    std::vector<iovec> sorted = piecesInOrder(
-        records, sortedOrder(std::span<const uchar>(reinterpret_cast<const uchar *>(records.constData()),
-                                                    static_cast<std::size_t>(records.size())),
-                             store.sortOrder(), keptInOrder));
+    const std::vector<qint32> order = sortedOrder(
+        std::span<const uchar>(reinterpret_cast<const uchar *>(records.constData()),
+                               static_cast<std::size_t>(records.size())),
+        store.sortOrder(), keptInOrder);
 
     // The list read above must still be the one the name shows, as it was counted, or the
     // new list would be built from a version another program has already replaced, or
     // drop what it added to the list, or fill what it cut with empty records.
     if (MaybeError error = store.checkUnchanged())
         return error;
-    // The old scratch copy the scratch writer swaps out goes with the writer, after the
-    // list's writer has put the new list in place.
-    AtomicFileWriter scratch(store.scratchPath(), AtomicFileWriter::Links::ReplaceLink,
-                             AtomicFileWriter::Durability::KillSafe);
     // The new data file is begun first: a read-only list or folder is refused before the
     // scratch file is touched. It is synced before its rename and its folder after it,
     // so the new list survives a power cut once the rebuild has succeeded.
     AtomicFileWriter data(store.listPath());
+    // The scratch file gets the sorted copy, and a longer scratch file keeps its records
+    // beyond the sorted ones. It is replaced as a whole, the way the list is, never
+    // written in place: a link under its name, hard or symbolic, is replaced by a file of
+    // its own, so nothing it shares an inode with (the list, say) is ever written through
+    // it, and a kill leaves the old scratch copy or the new one. Nothing reads the scratch
+    // file back, so it is not synced: a power cut may lose it, never the list. In the
+    // list's own folder the sync of the folder after the list's rename makes the scratch
+    // file's name durable too.
+    AtomicFileWriter scratch(store.scratchPath(), AtomicFileWriter::Links::ReplaceLink,
+                             AtomicFileWriter::Durability::KillSafe);
+    QByteArray scratchTail;
     MaybeError error = data.open();
     if (!error && stopped(cancelled))
         error = StoreError::cancelled(kSaveAction, store.listPath());
     if (!error)
-        error = writeScratch(scratch, store.scratchPath(), sorted, records.size());
+        error = readScratchTail(store.scratchPath(), records.size(), scratchTail);
     if (!error)
-        error = data.write(sorted);
-    // The last moment the list can stay as it was: the writer, going without its commit,
-    // removes the new file it wrote.
+        error = scratch.open();
+    if (!error) {
+        writeInOrder(records, order, scratch, data);
+        scratch.write(scratchTail);
+    }
+    // The last moment the list and the scratch copy can stay as they were: the writers,
+    // going without their commits, remove the new files they wrote.
     if (!error && stopped(cancelled))
         error = StoreError::cancelled(kSaveAction, store.listPath());
     // Writing a long list takes a while, in which another program may still have changed
     // the old one.
     if (!error)
         error = store.checkUnchanged();
+    if (!error)
+        error = scratch.commit();
     if (!error)
         error = data.commit();
     // A folder that refuses to sync after the rename (some file systems cannot) leaves the
