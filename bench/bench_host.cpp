@@ -57,11 +57,11 @@ private:
 
 } // namespace
 
-bool BenchHost::runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work)
+bool BenchHost::runLongWork(const QString &label, WorkLength length, const std::function<void(WorkProgress &)> &work)
 {
     if (!onProgress)
-        return m_longWork.run(label, work);
-    return m_longWork.run(label, [this, &work](WorkProgress &progress) {
+        return m_longWork.run(label, length, work);
+    return m_longWork.run(label, length, [this, &work](WorkProgress &progress) {
         WatchedProgress watched(progress, onProgress);
         work(watched);
     });

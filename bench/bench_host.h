@@ -28,7 +28,7 @@ public:
     // Always the PDF file, as on a machine without a printer.
     std::unique_ptr<Printer> openPrinter(const QString &pdfPath) override;
     // Long work runs as the program runs it: on a thread of its own, the windows painted.
-    bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override;
+    bool runLongWork(const QString &label, WorkLength length, const std::function<void(WorkProgress &)> &work) override;
     bool workRunning() const override { return m_longWork.running(); }
 
     QStringList messages;

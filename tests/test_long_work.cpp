@@ -234,7 +234,8 @@ private slots:
         clock.start();
 
         bool sawCancel = false;
-        const bool ran = host.runLongWork(QStringLiteral("Working..."), [&](WorkProgress &progress) {
+        const bool ran = host.runLongWork(QStringLiteral("Working..."), Host::WorkLength::Seconds,
+                                          [&](WorkProgress &progress) {
             progress.setTotal(10);
             // The work runs until it is cancelled and the windows' thread has looked at the
             // stopping dialog; a deadline keeps a broken dialog from holding the test.
@@ -290,13 +291,15 @@ private slots:
             maximum = dialog->maximum();
             value = dialog->value();
             QTest::mouseClick(button, Qt::LeftButton);
-            secondRefused = !host.runLongWork(QStringLiteral("Again"), [](WorkProgress &) {});
+            secondRefused
+                = !host.runLongWork(QStringLiteral("Again"), Host::WorkLength::Seconds, [](WorkProgress &) {});
             closeRefused = !window.close();
             release = true;
         });
         clock.start();
 
-        const bool ran = host.runLongWork(QStringLiteral("Working..."), [&release](WorkProgress &progress) {
+        const bool ran = host.runLongWork(QStringLiteral("Working..."), Host::WorkLength::Seconds,
+                                          [&release](WorkProgress &progress) {
             progress.setTotal(4);
             progress.setDone(1);
             // The work lasts until the windows' thread has seen its progress; a deadline
@@ -321,6 +324,29 @@ private slots:
         QVERIFY(!progressDialog());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(clicks.count(), 1);
+    }
+
+    // Work of a few milliseconds runs at once on the windows' thread, and long work asked
+    // for while it runs is refused as it is during any other.
+    void quickWorkRunsAtOnceAndCannotStartTwice()
+    {
+        QtHost host;
+        bool onWindowsThread = false;
+        bool runningMeanwhile = false;
+        bool secondRefused = false;
+        const bool ran = host.runLongWork(QStringLiteral("Quick"), Host::WorkLength::Milliseconds, [&](WorkProgress &) {
+            onWindowsThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            runningMeanwhile = host.workRunning();
+            secondRefused = !host.runLongWork(QStringLiteral("Again"), Host::WorkLength::Milliseconds,
+                                              [](WorkProgress &) {});
+        });
+
+        QVERIFY(ran);
+        QVERIFY(onWindowsThread);
+        QVERIFY(runningMeanwhile);
+        QVERIFY(secondRefused);
+        QVERIFY(!host.workRunning());
+        QVERIFY(!progressDialog());
     }
 };
 

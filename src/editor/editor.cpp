@@ -75,16 +75,21 @@ public:
     }
 };
 
+// A list up to this size (2,226 records) is read, sorted and written in a few
+// milliseconds.
+constexpr qint64 kQuickListBytes = 1024 * 1024;
+
 // Rewriting a long list takes seconds, so it runs as the host's long work, with its
 // progress shown and the windows painted meanwhile; the rewrite asks the progress whether
-// the user has cancelled. Callers check first that no other long work runs.
-MaybeError rewriteList(Host &host, const QString &label,
+// the user has cancelled. A short list is rewritten at once. Callers check first that no
+// other long work runs.
+MaybeError rewriteList(Host &host, const Store &store, const QString &label,
                        const std::function<MaybeError(const CancelQuestion &)> &rewrite)
 {
+    const qint64 bytes = static_cast<qint64>(store.recordCount()) * VerseRecord::Size;
     MaybeError error;
-    host.runLongWork(label, [&](WorkProgress &progress) {
-        error = rewrite([&progress] { return progress.cancelled(); });
-    });
+    host.runLongWork(label, bytes <= kQuickListBytes ? Host::WorkLength::Milliseconds : Host::WorkLength::Seconds,
+                     [&](WorkProgress &progress) { error = rewrite([&progress] { return progress.cancelled(); }); });
     return error;
 }
 
@@ -612,8 +617,9 @@ void Editor::sortBy(SortField order)
         return;
     // The grid lets go of the list while the rebuild replaces it.
     m_model->releaseRecords();
-    const MaybeError error = rewriteList(host(), QStringLiteral("Sorting the list..."),
-                                         [&](const CancelQuestion &cancelled) { return sortList(store(), edit, cancelled); });
+    const MaybeError error
+        = rewriteList(host(), store(), QStringLiteral("Sorting the list..."),
+                      [&](const CancelQuestion &cancelled) { return sortList(store(), edit, cancelled); });
     // A sort the user stopped put nothing in order, so the next add keeps the order before.
     if (error && error->wasCancelled())
         store().setSortOrder(previousOrder);
@@ -643,9 +649,10 @@ void Editor::addClicked()
         return;
     // The grid lets go of the list while the rebuild replaces it.
     m_model->releaseRecords();
-    showRebuilt(rewriteList(host(), QStringLiteral("Adding the verse..."), [&](const CancelQuestion &cancelled) {
-        return addRecord(store(), m_fieldsRecord, std::nullopt, cancelled);
-    }));
+    showRebuilt(rewriteList(host(), store(), QStringLiteral("Adding the verse..."),
+                            [&](const CancelQuestion &cancelled) {
+                                return addRecord(store(), m_fieldsRecord, std::nullopt, cancelled);
+                            }));
 }
 
 void Editor::deleteClicked()
@@ -682,9 +689,10 @@ void Editor::deleteClicked()
 
     // The grid lets go of the list while the rebuild replaces it.
     m_model->releaseRecords();
-    showRebuilt(rewriteList(host(), QStringLiteral("Deleting the verse..."), [&](const CancelQuestion &cancelled) {
-        return deleteRecord(list, m_currentRecordNo, cancelled);
-    }));
+    showRebuilt(rewriteList(host(), store(), QStringLiteral("Deleting the verse..."),
+                            [&](const CancelQuestion &cancelled) {
+                                return deleteRecord(list, m_currentRecordNo, cancelled);
+                            }));
 }
 
 void Editor::printClicked()

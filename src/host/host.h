@@ -64,16 +64,26 @@ public:
     // The screen's size in pixels, for centring windows.
     virtual QSize screenSize() = 0;
 
-    // Runs work that may take seconds (printing a long list, rewriting a large one) and
-    // returns when it has ended. The work runs on a thread of its own while the windows
-    // keep painting and the clock ticking; meanwhile they take no clicks, keys or close
-    // requests, and work that lasts longer than half a second shows `label` and its
-    // progress in a dialog, whose Cancel the work sees through its progress. The work must
-    // not touch the windows or the host.
+    // How long a piece of work may take, as its caller can tell before it starts.
+    enum class WorkLength {
+        // A few milliseconds (rewriting a short list): a thread of its own would cost more
+        // than the work, and no window could show anything meanwhile anyway.
+        Milliseconds,
+        // Up to seconds (printing a long list, rewriting a large one).
+        Seconds,
+    };
+
+    // Runs work and returns when it has ended. Work of `Seconds` runs on a thread of its
+    // own while the windows keep painting and the clock ticking; meanwhile they take no
+    // clicks, keys or close requests, and work that lasts longer than half a second shows
+    // `label` and its progress in a dialog, whose Cancel the work sees through its
+    // progress. Work of `Milliseconds` runs at once on the windows' thread, which handles
+    // no event until it has ended. The work must not touch the windows or the host.
     // Long work cannot be started twice: while it runs, workRunning() is true and a second
     // call returns false without running its work, so an action checks workRunning()
     // before it changes anything.
-    virtual bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) = 0;
+    virtual bool runLongWork(const QString &label, WorkLength length,
+                             const std::function<void(WorkProgress &)> &work) = 0;
     virtual bool workRunning() const = 0;
 
     static QString programTitle() { return QStringLiteral("Orvane"); }

@@ -8,7 +8,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -16,6 +15,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -149,19 +149,22 @@ void showProgress(QProgressDialog &dialog, const AtomicProgress &progress)
 
 } // namespace
 
-bool LongWork::run(const QString &label, const std::function<void(WorkProgress &)> &work)
+bool LongWork::run(const QString &label, Host::WorkLength length, const std::function<void(WorkProgress &)> &work)
 {
     if (m_running)
         return false;
     m_running = true;
 
     AtomicProgress progress;
+    if (length == Host::WorkLength::Milliseconds) {
+        work(progress);
+        m_running = false;
+        return true;
+    }
     InputBlocker blocker;
     qApp->installEventFilter(&blocker);
 
     QEventLoop loop;
-    std::unique_ptr<QThread> worker(QThread::create([&work, &progress] { work(progress); }));
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
 
     std::unique_ptr<WorkDialog> dialog;
     QTimer update;
@@ -185,11 +188,16 @@ bool LongWork::run(const QString &label, const std::function<void(WorkProgress &
         dialog->show();
     });
 
-    worker->start();
+    // A plain thread: the work needs no event loop of its own. The loop ends at the call
+    // it queues when done, which waits for the loop if the work ends before it starts.
+    std::thread worker([&work, &progress, &loop] {
+        work(progress);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
     quiet.start(kQuietMilliseconds);
     update.start();
     loop.exec();
-    worker->wait();
+    worker.join();
 
     qApp->removeEventFilter(&blocker);
     blocker.letThrough(nullptr);

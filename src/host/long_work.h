@@ -4,11 +4,11 @@
 
 // Long work on the desktop: the work on a thread of its own, the windows' thread in an
 // event loop that keeps painting them but drops their input, and after half a second a
-// progress dialog over the active window.
+// progress dialog over the active window. Work of a few milliseconds runs at once.
 class LongWork {
 public:
     // As Host::runLongWork.
-    bool run(const QString &label, const std::function<void(WorkProgress &)> &work);
+    bool run(const QString &label, Host::WorkLength length, const std::function<void(WorkProgress &)> &work);
     bool running() const { return m_running; }
 
     // The time the work may take before its progress is shown.

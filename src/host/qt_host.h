@@ -34,9 +34,9 @@ public:
     QString soundFolder() override;
     void processPendingEvents() override;
     QSize screenSize() override;
-    bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override
+    bool runLongWork(const QString &label, WorkLength length, const std::function<void(WorkProgress &)> &work) override
     {
-        return m_longWork.run(label, work);
+        return m_longWork.run(label, length, work);
     }
     bool workRunning() const override { return m_longWork.running(); }
 

@@ -157,7 +157,7 @@ void printVerseList(Host &host, PrinterFactory &printers, const Store &store)
         return;
     }
     MaybeError error;
-    host.runLongWork(QStringLiteral("Printing the list..."),
+    host.runLongWork(QStringLiteral("Printing the list..."), Host::WorkLength::Seconds,
                      [&](WorkProgress &progress) { error = printVerseListOn(*printer, store, &progress); });
     host.setBusy(nullptr, false);
 

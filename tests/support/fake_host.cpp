@@ -94,7 +94,7 @@ private:
 
 } // namespace
 
-bool FakeHost::runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work)
+bool FakeHost::runLongWork(const QString &label, WorkLength, const std::function<void(WorkProgress &)> &work)
 {
     if (m_workRunning) {
         ++refusedWork;

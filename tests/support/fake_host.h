@@ -43,7 +43,7 @@ public:
     std::unique_ptr<Printer> openPrinter(const QString &pdfPath) override;
 
     // Runs the work at once, on the test's thread, and records what it reports.
-    bool runLongWork(const QString &label, const std::function<void(WorkProgress &)> &work) override;
+    bool runLongWork(const QString &label, WorkLength length, const std::function<void(WorkProgress &)> &work) override;
     bool workRunning() const override { return m_workRunning; }
 
     // A path inside the program folder.
