@@ -8,6 +8,7 @@
 #include "host/wave_player.h"
 #include "program_info.h"
 #include "store/store.h"
+#include "ui/controls.h"
 #include "ui/layout.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
     // The windows' own style serves the whole program, so the controls inherit it from the
     // application and none needs it set one by one (see Form).
     QApplication::setStyle(programStyle());
-    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/icons/morningquill-128.png"))));
+    QApplication::setWindowIcon(QIcon(programPicture(QStringLiteral(":/icons/morningquill-128.png"))));
     // The windows replace one another, so for a moment none may be visible; the registry
     // alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);

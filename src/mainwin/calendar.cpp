@@ -121,7 +121,7 @@ void Calendar::createControls()
     showText(m_topic, QStringLiteral("Topic"));
 
     m_artwork =
-        makePicture(this, "Picture1", QPixmap(QStringLiteral(":/artwork.png")), 360, 3120, 2535, 1455);
+        makePicture(this, "Picture1", programPicture(QStringLiteral(":/artwork.png")), 360, 3120, 2535, 1455);
     m_artwork->setAccessibleName(QStringLiteral("Artwork"));
 
     m_credits = makeWrappingLabel(this, "Credits", 3480, 3120, 2415, 615, 8.25);

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -147,6 +148,13 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, int
     label->setAutoFillBackground(background == LabelBackground::WholeLabel);
     placeTwips(label, left, top, width, height);
     return label;
+}
+
+QPixmap programPicture(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 QLabel *makePicture(QWidget *parent, const char *name, const QPixmap &picture, int left, int top, int width,

@@ -34,6 +34,11 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, int
 // A picture drawn from its top-left corner and cut off by the box, which takes the focus
 // and shows it with a ring: dark at the box's edge against the window, light inside it
 // against the picture.
+// One of the program's own PNG pictures. Read as PNG outright: a QPixmap given only the
+// name has Qt open every installed image plugin first to ask whether it reads the file,
+// which costs the main window's first paint more than decoding the picture does.
+QPixmap programPicture(const QString &path);
+
 QLabel *makePicture(QWidget *parent, const char *name, const QPixmap &picture, int left, int top, int width,
                     int height);
 
