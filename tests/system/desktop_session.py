@@ -94,6 +94,18 @@ def main(test):
     print("PASS")
 
 
+def stop_process(process, timeout=10):
+    """Ends a process the test started, if it still runs: asked first, then killed when it
+    does not end within `timeout` seconds."""
+    if process and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def run(command, timeout=120, env=None, cwd=None, expect=0):
     try:
         result = subprocess.run([str(c) for c in command], capture_output=True, text=True,
@@ -172,13 +184,7 @@ class Xvfb:
         raise Failure(message + "\n" + self.log.read().decode(errors="replace"))
 
     def __exit__(self, *exc):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         return False
 
     def env(self, **extra):

@@ -19,7 +19,7 @@ import urllib.request
 from xml.etree import ElementTree
 
 from desktop_session import (CONTROLS, EDITOR_CAPTION, RECORD_SIZE, Failure, Program, Skip, Xvfb, check,
-                             install_program, main, run)
+                             install_program, main, run, stop_process)
 from test_editor_window import EDITOR
 from test_two_copies import click, window_of
 
@@ -98,13 +98,7 @@ class Syncthing:
                 env=self.env(), stdout=log, stderr=subprocess.STDOUT)
 
     def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process, timeout=20)
 
     def request(self, path, method="GET"):
         call = urllib.request.Request(f"http://127.0.0.1:{self.gui_port}{path}", method=method,

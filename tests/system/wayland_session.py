@@ -14,7 +14,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from desktop_session import Failure, Image, Skip, run
+from desktop_session import Failure, Image, Skip, run, stop_process
 
 # Key and button codes of the Linux input layer, which the seat takes.
 KEY_TAB, KEY_ENTER, KEY_LEFTSHIFT, KEY_SPACE, KEY_HOME = 15, 28, 42, 57, 102
@@ -93,13 +93,7 @@ class Weston:
     def __exit__(self, *exc):
         if self.connection:
             self.connection.close()
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         return False
 
     def log(self):
