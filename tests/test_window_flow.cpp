@@ -1,6 +1,7 @@
 #include "support/app_fixture.h"
 #include "support/record_fixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -8,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -92,6 +95,45 @@ private slots:
         QCOMPARE(m_app->exitStatus, 0);
         QVERIFY(!m_app->forms.isLoaded(FormId::Calendar));
         QCOMPARE(descriptorsOf(m_app->dataPath()), 0);
+    }
+
+    // The program builds its main window before the event loop runs: built, it is neither
+    // loaded nor shown and holds no file, and its first show loads that same window.
+    void mainWindowBuiltAheadLoadsAtItsFirstShow()
+    {
+        m_app.reset();
+        m_app = std::make_unique<AppFixture>();
+        writeFileBytes(m_app->dataPath(), encodeRecords({makeRecord("John", 3, 16, "For God so loved", "Love")}));
+        m_app->forms.build(FormId::Calendar);
+        QVERIFY(!m_app->forms.isLoaded(FormId::Calendar));
+        QCOMPARE(descriptorsOf(m_app->dataPath()), 0);
+        QVERIFY(m_app->host.sounds.isEmpty());
+
+        m_app->forms.show(FormId::Calendar);
+        QVERIFY(m_app->window<QWidget>(FormId::Calendar)->isVisible());
+        QVERIFY(m_app->child<QPlainTextEdit>(FormId::Calendar, "txtcalendar")
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("For God so loved")));
+        QCOMPARE(descriptorsOf(m_app->dataPath()), 1);
+        QCOMPARE(m_app->host.sounds.size(), 1);
+
+        // Built again once loaded, nothing changes; ended before any show, nothing is left.
+        QWidget *shown = m_app->forms.form(FormId::Calendar);
+        m_app->forms.build(FormId::Calendar);
+        QCOMPARE(m_app->forms.form(FormId::Calendar), shown);
+        m_app.reset();
+        const auto mainWindows = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::count_if(windows.cbegin(), windows.cend(),
+                                 [](const QWidget *w) { return w->objectName() == u"Calendar"; });
+        };
+        QCOMPARE(mainWindows(), 0);
+        m_app = std::make_unique<AppFixture>();
+        m_app->forms.build(FormId::Calendar);
+        QCOMPARE(mainWindows(), 1);
+        m_app->forms.endProgram(0);
+        QCOMPARE(m_app->exitStatus, 0);
+        QCOMPARE(mainWindows(), 0);
     }
 
     void reloadClosesTheHeldFileFirst()

@@ -43,9 +43,17 @@ Form *FormRegistry::create(FormId id)
     return nullptr;
 }
 
+void FormRegistry::build(FormId id)
+{
+    std::unique_ptr<Form> &built = m_built[static_cast<std::size_t>(id)];
+    if (!built && !slot(id))
+        built.reset(create(id));
+}
+
 Form *FormRegistry::load(FormId id)
 {
-    Form *form = create(id);
+    std::unique_ptr<Form> &built = m_built[static_cast<std::size_t>(id)];
+    Form *form = built ? built.release() : create(id);
     // Registered before its load handler runs, so the handler can show itself.
     slot(id) = form;
     form->load();
@@ -98,6 +106,8 @@ void FormRegistry::endProgram(int status)
         return;
     m_ending = true;
     m_context.store.close();
+    for (std::unique_ptr<Form> &built : m_built)
+        built.reset();
     for (QPointer<Form> &form : m_forms) {
         if (form) {
             form->hide();

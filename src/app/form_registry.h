@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class Host;
 class Store;
@@ -24,6 +25,10 @@ public:
                  std::function<void(int)> quit);
     ~FormRegistry() override;
 
+    // Builds a window ahead of its first show without loading it; show() then loads the
+    // window built. The program builds its main window while the desktop's services are
+    // still being reached, before the event loop runs.
+    void build(FormId id);
     void show(FormId id) override;
     void hide(FormId id) override;
     void unload(FormId id) override;
@@ -40,6 +45,8 @@ private:
     FormContext m_context;
     std::function<void(int)> m_quit;
     std::array<QPointer<Form>, 3> m_forms;
+    // Windows built ahead and not yet loaded.
+    std::array<std::unique_ptr<Form>, 3> m_built;
     bool m_ending = false;
     // Owns the queued checks for a window left, so none runs once the registry is gone.
     QObject m_checks;

@@ -16,9 +16,19 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
 extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
 {
+    // Fontconfig reads its configuration and its caches in some milliseconds, which the
+    // main window's first label would otherwise wait for. FcInit is safe on any thread, so
+    // it runs beside the application's connection to the display, and Qt later finds it
+    // done.
+    std::thread fontconfigLoad([] { FcInit(); });
     QApplication app(argc, argv);
+    fontconfigLoad.join();
     // On X the application's name is the class of every window (WM_CLASS), which the desktop
     // entry names as its StartupWMClass so that docks group the windows with the launcher.
     QApplication::setApplicationName(programName());
@@ -52,8 +62,10 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
     ModulePrinters printers(host, modulePath(kPrintModuleName));
     FormRegistry forms(host, store, printers, &bibles, [](int status) { QCoreApplication::exit(status); });
 
-    // The main window loads once the event loop runs, so that EXIT pressed while it
+    // The main window is built at once, while Qt still reaches the desktop's services in
+    // the background, and loads once the event loop runs, so that EXIT pressed while it
     // loads can end the program.
+    forms.build(FormId::Calendar);
     QTimer::singleShot(0, &app, [&forms] { forms.show(FormId::Calendar); });
     return app.exec();
 }
