@@ -1,3 +1,4 @@
+#include "mainwin/calendar.h"
 #include "support/app_fixture.h"
 #include "support/record_fixture.h"
 
@@ -134,6 +135,18 @@ private slots:
         m_app->forms.endProgram(0);
         QCOMPARE(m_app->exitStatus, 0);
         QCOMPARE(mainWindows(), 0);
+    }
+
+    // The program loads the main window's fonts before it builds the window; a font missing
+    // from that list would load later, while the first paint waits for it.
+    void everyFontOfTheMainWindowIsListed()
+    {
+        const QList<QFont> listed = Calendar::fonts();
+        QWidget *calendar = m_app->forms.form(FormId::Calendar);
+        QVERIFY(listed.contains(calendar->font()));
+        for (const QWidget *control : calendar->findChildren<QWidget *>())
+            QVERIFY2(listed.contains(control->font()),
+                     qPrintable(control->objectName() + u' ' + control->font().toString()));
     }
 
     void reloadClosesTheHeldFileFirst()

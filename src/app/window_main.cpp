@@ -6,12 +6,15 @@
 #include "cli/list_location.h"
 #include "host/qt_host.h"
 #include "host/wave_player.h"
+#include "mainwin/calendar.h"
 #include "program_info.h"
 #include "store/store.h"
 #include "ui/controls.h"
 #include "ui/layout.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QPixmap>
 #include <QTimer>
@@ -26,9 +29,14 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
     // main window's first label would otherwise wait for. FcInit is safe on any thread, so
     // it runs beside the application's connection to the display, and Qt later finds it
     // done.
-    std::thread fontconfigLoad([] { FcInit(); });
+    std::jthread fontconfigLoad([] { FcInit(); });
     QApplication app(argc, argv);
     fontconfigLoad.join();
+    // The first control to change its text makes Qt's accessibility bridge, which waits for
+    // the desktop's session bus; where none runs, the bus library first tries to start one.
+    // Asked for on a thread of its own, the bus is reached while the main window's fonts
+    // load below.
+    std::jthread sessionBus([] { QDBusConnection::sessionBus(); });
     // On X the application's name is the class of every window (WM_CLASS), which the desktop
     // entry names as its StartupWMClass so that docks group the windows with the launcher.
     QApplication::setApplicationName(programName());
@@ -62,9 +70,11 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
     ModulePrinters printers(host, modulePath(kPrintModuleName));
     FormRegistry forms(host, store, printers, &bibles, [](int status) { QCoreApplication::exit(status); });
 
-    // The main window is built at once, while Qt still reaches the desktop's services in
-    // the background, and loads once the event loop runs, so that EXIT pressed while it
-    // loads can end the program.
+    // The main window is built at once, its fonts loaded first so that they are ready when
+    // the session bus is, and it loads once the event loop runs, so that EXIT pressed while
+    // it loads can end the program.
+    for (const QFont &font : Calendar::fonts())
+        QFontMetricsF(font).height();
     forms.build(FormId::Calendar);
     QTimer::singleShot(0, &app, [&forms] { forms.show(FormId::Calendar); });
     return app.exec();

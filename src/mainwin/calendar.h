@@ -2,6 +2,8 @@
 
 #include "ui/form.h"
 
+#include <QFont>
+#include <QList>
 #include <QString>
 
 class QLabel;
@@ -24,6 +26,8 @@ public:
 
     // The three credit lines; with an empty list they stand where the verse would.
     static QString creditLine(int line);
+    // Every font the window draws with.
+    static QList<QFont> fonts();
 
 private:
     void createControls();
