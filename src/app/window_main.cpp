@@ -43,8 +43,11 @@ extern "C" Q_DECL_EXPORT int morningquillRunWindows(int &argc, char **argv)
     QApplication::setApplicationVersion(programVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.morningquill.Morningquill"));
     // The windows' own style serves the whole program, so the controls inherit it from the
-    // application and none needs it set one by one (see Form).
+    // application and none needs it set one by one (see Form). So does their font: a text
+    // box lays out its empty document in the application's font as it is made, which
+    // would otherwise load a font the windows never show.
     QApplication::setStyle(programStyle());
+    QApplication::setFont(programFont());
     QApplication::setWindowIcon(QIcon(programPicture(QStringLiteral(":/icons/morningquill-128.png"))));
     // The windows replace one another, so for a moment none may be visible; the registry
     // alone decides when the program ends.

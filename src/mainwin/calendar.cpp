@@ -81,7 +81,7 @@ QString Calendar::creditLine(int line)
 
 QList<QFont> Calendar::fonts()
 {
-    return {hostFont(QStringLiteral("MS Sans Serif"), 8.25), hostFont(QStringLiteral("MS Sans Serif"), 13.5),
+    return {programFont(), hostFont(QStringLiteral("MS Sans Serif"), 13.5),
             hostFont(QStringLiteral("MS Sans Serif"), 18), hostFont(QStringLiteral("MS Sans Serif"), 24),
             hostFont(QStringLiteral("Verdana"), 14.25)};
 }

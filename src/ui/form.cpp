@@ -32,7 +32,7 @@ Form::Form(FormContext &context, FormId id)
     // and a font with every property set, which its controls inherit.
     setStyle(programStyle());
     setPalette(programPalette());
-    setFont(hostFont(QStringLiteral("MS Sans Serif"), 8.25));
+    setFont(programFont());
 }
 
 bool Form::event(QEvent *event)

@@ -34,6 +34,11 @@ QStyle *programStyle()
     return style;
 }
 
+QFont programFont()
+{
+    return hostFont(QStringLiteral("MS Sans Serif"), 8.25);
+}
+
 QPalette programPalette()
 {
     QPalette palette = programStyle()->standardPalette();

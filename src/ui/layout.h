@@ -28,6 +28,8 @@ QPalette programPalette();
 // The style every control of the windows is drawn with, whatever the desktop's style:
 // Fusion, made once for the whole program.
 QStyle *programStyle();
+// The font of the program's windows, which their controls inherit.
+QFont programFont();
 
 // Sets a widget's background and text colours.
 void setColours(QWidget *widget, const QColor &background, const QColor &text);
