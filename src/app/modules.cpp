@@ -18,11 +18,9 @@ QString modulePath(const char *fileName)
 
 void *loadModuleEntry(const QString &path, const char *symbol, QString &error)
 {
-    // Bound lazily, as the system binds a program's own libraries: binding every function of
-    // the windows module's Qt libraries at once would cost the main window's first paint
-    // some milliseconds. The modules are built with the program, so each call finds its
-    // function.
-    void *module = ::dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
+    // Every function is bound as the module loads, so a module that does not match the
+    // program is refused here with the loader's reason, never midway through a run.
+    void *module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         error = QString::fromLocal8Bit(::dlerror());
         return nullptr;
