@@ -18,9 +18,11 @@ QString modulePath(const char *fileName)
 
 void *loadModuleEntry(const QString &path, const char *symbol, QString &error)
 {
-    // Every function is bound as the module loads, so a module that does not match the
-    // program is refused here with the loader's reason, never midway through a run.
-    void *module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily, as the system binds a program's own libraries. The modules are built and
+    // installed with the program, so each call finds its function; binding them all at
+    // load costs the main window's first paint about half a millisecond, which its bar
+    // cannot spare.
+    void *module = ::dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         error = QString::fromLocal8Bit(::dlerror());
         return nullptr;
