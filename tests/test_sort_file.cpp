@@ -184,6 +184,44 @@ private slots:
         QVERIFY(compared > 250);
     }
 
+    // A short list goes out as it lies in memory, a long one copied together run by run;
+    // either way every record lands in its place in both files, and the scratch copy keeps
+    // its records beyond the list.
+    void writesEveryRecordInItsPlace_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("short list, at its longest") << 1024;
+        QTest::newRow("long list, at its shortest") << 1025;
+        QTest::newRow("long list of several runs") << 4500;
+    }
+    void writesEveryRecordInItsPlace()
+    {
+        QFETCH(int, count);
+        static const QStringList books = {QStringLiteral("Genesis"), QStringLiteral("Psalms"), QStringLiteral("John"),
+                                          QStringLiteral("Acts"), QStringLiteral("Romans")};
+        QList<VerseRecord> records;
+        for (int i = 0; i < count; ++i)
+            records.append(makeRecord(books[i * 7 % books.size()], 1 + i / 176, 1 + i % 176,
+                                      QStringLiteral("Text %1").arg(i), QStringLiteral("Topic")));
+        const QByteArray list = encodeRecords(records);
+        const QByteArray oldScratch = QByteArray((count + 3) * kSize, 'x');
+
+        ListFiles files;
+        writeFileBytes(files.store.listPath(), list);
+        writeFileBytes(files.store.scratchPath(), oldScratch);
+        files.open();
+        files.store.setSortOrder(SortField::Book);
+        QVERIFY(!sortList(files.store));
+
+        QByteArray expected;
+        const std::span<const uchar> bytes(reinterpret_cast<const uchar *>(list.constData()),
+                                           static_cast<std::size_t>(list.size()));
+        for (const qint32 index : sortedOrder(bytes, SortField::Book))
+            expected.append(list.mid(index * kSize, kSize));
+        QVERIFY(readFileBytes(files.store.listPath()) == expected);
+        QVERIFY(readFileBytes(files.store.scratchPath()) == expected + oldScratch.mid(count * kSize));
+    }
+
     // Keys compare by the characters their bytes stand for, not by the bytes: the euro
     // sign is byte 128 but character U+20AC, so it sorts after every letter of the list.
     void sortsByDecodedCharacterCode_data()

@@ -223,6 +223,17 @@ MaybeError AtomicFileWriter::write(const char *bytes, qint64 length)
     return std::nullopt;
 }
 
+MaybeError AtomicFileWriter::write(std::span<const iovec> pieces)
+{
+    if (MaybeError error = ready())
+        return error;
+    if (MaybeError error = flushBuffer())
+        return error;
+    if (!writeAllPieces(m_fd, pieces))
+        return fail(StoreError::fromErrno(kWriteAction, m_path, errno));
+    return std::nullopt;
+}
+
 MaybeError AtomicFileWriter::commit()
 {
     if (MaybeError error = ready())

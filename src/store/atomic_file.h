@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <span>
+#include <sys/uio.h>
+
 
 // Writes a whole new version of a file beside the old one and puts it in place with one
 // rename, so that whenever the program is killed or the disk fills up the name holds either
@@ -65,6 +68,8 @@ public:
     // writes may check only the commit.
     MaybeError write(const char *bytes, qint64 length);
     MaybeError write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    // The pieces in turn, after what was written before, without copying them together.
+    MaybeError write(std::span<const iovec> pieces);
     // Puts the new version in place. An error from syncing the folder comes after the
     // rename, when the name already holds the new version; every earlier one means the
     // old version is untouched.

@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <numeric>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -25,6 +27,8 @@ constexpr std::size_t kRecordSize = VerseRecord::Size;
 // How many records ahead a walk over records scattered through the list asks for the
 // next ones, so that they arrive from memory while the ones before are handled.
 constexpr std::size_t kAhead = 8;
+// The most pieces one gather write takes.
+constexpr std::size_t kPiecesPerWrite = IOV_MAX;
 const QString kSaveAction = QStringLiteral("save");
 
 // Keys at or above the two-character text "zz", compared over the full width, go last. A
@@ -137,14 +141,32 @@ void encodeInto(QByteArray &records, qint32 index, const VerseRecord &record)
     record.encode(std::span<uchar, kRecordSize>(at, kRecordSize));
 }
 
+// The records of a short list, in `order`, written to both files straight from where
+// they were read, one piece each in one gather write per file: a buffer to copy them
+// into would cost more in fresh pages than the copy itself. A failed write shows in the
+// writers' commits.
+void writeAsTheyLie(const QByteArray &records, const std::vector<qint32> &order, AtomicFileWriter &first,
+                    AtomicFileWriter &second)
+{
+    std::array<iovec, kPiecesPerWrite> pieces;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const char *record = records.constData() + static_cast<std::size_t>(order[i]) * kRecordSize;
+        pieces[i] = iovec{const_cast<char *>(record), kRecordSize};
+    }
+    const std::span<const iovec> written(pieces.data(), order.size());
+    first.write(written);
+    second.write(written);
+}
+
 // The records in `order` written to both files, a run at a time: each run is copied
 // together into a buffer small enough to stay in the processor's cache and written to one
 // file and then the other, so the list is copied once into its new order and never held
-// twice. The records of a run lie anywhere in the list, so each copy first asks for the
-// record a few places further on, which then arrives from memory while this one is
-// copied. A failed write shows in the writers' commits.
-void writeInOrder(const QByteArray &records, const std::vector<qint32> &order, AtomicFileWriter &first,
-                  AtomicFileWriter &second)
+// twice. A long list goes this way because the system's cost for each piece of a gather
+// write would outgrow the copy. The records of a run lie anywhere in the list, so each
+// copy first asks for the record a few places further on, which then arrives from memory
+// while this one is copied. A failed write shows in the writers' commits.
+void writeCopiedInRuns(const QByteArray &records, const std::vector<qint32> &order, AtomicFileWriter &first,
+                       AtomicFileWriter &second)
 {
     constexpr std::size_t kRunRecords = 2048;
     const auto recordAt = [&records](qint32 index) {
@@ -166,6 +188,15 @@ void writeInOrder(const QByteArray &records, const std::vector<qint32> &order, A
         first.write(run.get(), length);
         second.write(run.get(), length);
     }
+}
+
+void writeInOrder(const QByteArray &records, const std::vector<qint32> &order, AtomicFileWriter &first,
+                  AtomicFileWriter &second)
+{
+    if (order.size() <= kPiecesPerWrite)
+        writeAsTheyLie(records, order, first, second);
+    else
+        writeCopiedInRuns(records, order, first, second);
 }
 
 // The part of the scratch file beyond the first `keep` bytes, which a new scratch copy
