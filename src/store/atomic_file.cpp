@@ -40,6 +40,13 @@ QString systemText(int errorNumber)
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
+// The temporary name beside the file `final` a replace writes.
+QString temporaryBeside(const QString &final)
+{
+    const QFileInfo file(final);
+    return file.path() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".new");
+}
+
 bool isRegularFile(const QString &path)
 {
     struct stat info {};
@@ -75,8 +82,7 @@ QString AtomicFileWriter::finalPath(const QString &path, Links links)
 
 QString AtomicFileWriter::temporaryPath(const QString &path, Links links)
 {
-    const QFileInfo final(finalPath(path, links));
-    return final.path() + QStringLiteral("/.") + final.fileName() + QStringLiteral(".new");
+    return temporaryBeside(finalPath(path, links));
 }
 
 bool AtomicFileWriter::hasLeftoverTemporary(const QString &path, Links links)
@@ -150,7 +156,7 @@ MaybeError AtomicFileWriter::open()
     if (m_error)
         return m_error;
     m_final = finalPath(m_path, m_links);
-    m_temporary = temporaryPath(m_path, m_links);
+    m_temporary = temporaryBeside(m_final);
     const QByteArray final = QFile::encodeName(m_final);
 
     struct stat old {};
