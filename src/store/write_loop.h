@@ -31,33 +31,26 @@ bool writeLoop(std::size_t length, Step step)
     return true;
 }
 
-// Writes every byte of `pieces` in turn, with as few system writes as the system allows
-// (IOV_MAX pieces each). A write that stops inside a piece goes on from there; otherwise
-// as writeLoop.
+// Writes every byte of `pieces` in turn through writeLoop, with as few system writes as
+// the system allows (IOV_MAX pieces each). A write that stops inside a piece goes on from
+// there.
 inline bool writeAllPieces(int fd, std::span<const iovec> pieces)
 {
-    std::size_t next = 0;  // the first piece not yet written whole
-    std::size_t into = 0;  // how much of it is written
-    for (;;) {
-        while (next < pieces.size() && into >= pieces[next].iov_len) {
-            into -= pieces[next].iov_len;
+    std::size_t total = 0;
+    for (const iovec &piece : pieces)
+        total += piece.iov_len;
+    std::size_t next = 0;    // the first piece not yet written whole
+    std::size_t before = 0;  // the bytes of the pieces before it
+    return writeLoop(total, [&](std::size_t done) {
+        while (done - before >= pieces[next].iov_len) {
+            before += pieces[next].iov_len;
             ++next;
         }
-        if (next == pieces.size())
-            return true;
         const iovec &piece = pieces[next];
-        const ssize_t n = into == 0
-            ? ::writev(fd, &piece, static_cast<int>(std::min<std::size_t>(pieces.size() - next, IOV_MAX)))
-            : ::write(fd, static_cast<const char *>(piece.iov_base) + into, piece.iov_len - into);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        into += static_cast<std::size_t>(n);
-    }
+        if (const std::size_t into = done - before; into > 0)
+            return ::write(fd, static_cast<const char *>(piece.iov_base) + into, piece.iov_len - into);
+        return ::writev(fd, &piece, static_cast<int>(std::min<std::size_t>(pieces.size() - next, IOV_MAX)));
+    });
 }
 
 // Reads up to `length` bytes of `fd` from `offset` on into `into`, making an interrupted
