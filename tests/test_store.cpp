@@ -321,6 +321,44 @@ private slots:
         QCOMPARE(readFileBytes(file), encodeRecords(samples(1, 3)));
     }
 
+    // A write the system cuts short is made again from where it stopped, inside a piece or
+    // between two, so the file gets every byte of the pieces in turn; an empty piece moves
+    // nothing.
+    void gatheredWritesGoOnAfterShortOnes_data()
+    {
+        QTest::addColumn<int>("most");
+        QTest::newRow("a byte at a time") << 1;
+        QTest::newRow("stopping inside pieces") << 700;
+        QTest::newRow("stopping where pieces meet") << 3 * int(VerseRecord::Size);
+    }
+    void gatheredWritesGoOnAfterShortOnes()
+    {
+        QFETCH(int, most);
+        constexpr qsizetype kSize = VerseRecord::Size;
+        const QByteArray records = encodeRecords(samples(1, 6));
+        const QByteArray before("before", 6);
+        // The pieces out of order, with an empty one among them.
+        const std::array<std::pair<qsizetype, qsizetype>, 5> spans = {
+            {{3 * kSize, 2 * kSize}, {0, kSize}, {0, 0}, {5 * kSize, kSize}, {kSize, 2 * kSize}}};
+        std::vector<iovec> pieces;
+        QByteArray expected = before;
+        for (const auto &[from, length] : spans) {
+            pieces.push_back(iovec{const_cast<char *>(records.constData() + from), static_cast<size_t>(length)});
+            expected.append(records.mid(from, length));
+        }
+
+        const QString file = path("pieces.dat");
+        AtomicFileWriter writer(file);
+        QVERIFY(!writer.open());
+        {
+            ShortWrites cut(most);
+            QVERIFY(!writer.write(before));
+            QVERIFY(!writer.write(std::span<const iovec>(pieces)));
+        }
+        QVERIFY(!writer.commit());
+        QCOMPARE(readFileBytes(file), expected);
+    }
+
     void replaceFileFailureKeepsTheOldVersion_data()
     {
         QTest::addColumn<Attempt>("attempt");

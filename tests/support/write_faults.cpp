@@ -1,5 +1,6 @@
 #include "write_faults.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 FileSizeLimit::FileSizeLimit(qint64 bytes)
 {
@@ -65,6 +67,31 @@ bool FailingWrites::shouldFail(int fd)
 }
 
 namespace {
+std::atomic<ShortWrites *> g_short{nullptr};
+} // namespace
+
+ShortWrites::ShortWrites(qsizetype most)
+    : m_most(static_cast<size_t>(most))
+    , m_thread(static_cast<unsigned long>(::pthread_self()))
+{
+    g_short.store(this);
+}
+
+ShortWrites::~ShortWrites()
+{
+    g_short.store(nullptr);
+}
+
+size_t ShortWrites::allowed(int fd, size_t length)
+{
+    const ShortWrites *self = g_short.load();
+    if (!self || static_cast<unsigned long>(::pthread_self()) != self->m_thread || length <= self->m_most)
+        return length;
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? self->m_most : length;
+}
+
+namespace {
 template <class Fn>
 Fn next(const char *name)
 {
@@ -79,7 +106,7 @@ ssize_t write(int fd, const void *buffer, size_t length)
     static const auto real = next<ssize_t (*)(int, const void *, size_t)>("write");
     if (FailingWrites::shouldFail(fd))
         return -1;
-    return real(fd, buffer, length);
+    return real(fd, buffer, ShortWrites::allowed(fd, length));
 }
 
 ssize_t pwrite(int fd, const void *buffer, size_t length, off_t offset)
@@ -103,7 +130,21 @@ ssize_t writev(int fd, const struct iovec *vector, int count)
     static const auto real = next<ssize_t (*)(int, const struct iovec *, int)>("writev");
     if (FailingWrites::shouldFail(fd))
         return -1;
-    return real(fd, vector, count);
+    size_t total = 0;
+    for (int i = 0; i < count; ++i)
+        total += vector[i].iov_len;
+    const size_t most = ShortWrites::allowed(fd, total);
+    if (most == total)
+        return real(fd, vector, count);
+    // The pieces that fit within the short write, the last one cut.
+    std::vector<iovec> pieces;
+    for (size_t left = most; left > 0 && pieces.size() < static_cast<size_t>(count);) {
+        iovec piece = vector[pieces.size()];
+        piece.iov_len = std::min(piece.iov_len, left);
+        left -= piece.iov_len;
+        pieces.push_back(piece);
+    }
+    return real(fd, pieces.data(), static_cast<int>(pieces.size()));
 }
 
 } // extern "C"

@@ -56,3 +56,22 @@ private:
     int m_failed = 0;
     unsigned long m_thread = 0;
 };
+
+// While alive, every write (write, writev) this thread makes to a regular file moves at
+// most `most` bytes and reports that it moved no more, as a write cut short by a signal
+// does: for callers that must go on from where a write stopped.
+class ShortWrites {
+public:
+    explicit ShortWrites(qsizetype most);
+    ~ShortWrites();
+    ShortWrites(const ShortWrites &) = delete;
+    ShortWrites &operator=(const ShortWrites &) = delete;
+
+    // The most a write to `fd` may move now: `length` unless short writes are on for this
+    // thread and `fd` is a regular file; used by the replacement write functions.
+    static size_t allowed(int fd, size_t length);
+
+private:
+    size_t m_most;
+    unsigned long m_thread = 0;
+};
