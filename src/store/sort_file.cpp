@@ -141,10 +141,10 @@ void encodeInto(QByteArray &records, qint32 index, const VerseRecord &record)
     record.encode(std::span<uchar, kRecordSize>(at, kRecordSize));
 }
 
-// The records of a short list, in `order`, written to both files straight from where
-// they were read, one piece each in one gather write per file: a buffer to copy them
-// into would cost more in fresh pages than the copy itself. A failed write shows in the
-// writers' commits.
+// The records of a short list, at most kPiecesPerWrite of them, in `order`, written to
+// both files straight from where they were read, one piece each in one gather write per
+// file: a buffer to copy them into would be fresh memory, its pages faulted in for a
+// single use. A failed write shows in the writers' commits.
 void writeAsTheyLie(const QByteArray &records, const std::vector<qint32> &order, AtomicFileWriter &first,
                     AtomicFileWriter &second)
 {
