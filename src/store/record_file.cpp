@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <malloc.h>
 #include <map>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,9 @@ namespace {
 // the file front to back one record at a time, and one large read beats thousands of
 // small ones.
 constexpr qint64 kReadAheadRecords = 256;
+
+// The size of a large page on x86-64, and on arm64 with small pages of 4 KiB.
+constexpr std::uintptr_t kLargePage = 2 << 20;
 
 const QString kRead = QStringLiteral("read");
 const QString kWriteTo = QStringLiteral("write to");
@@ -57,6 +62,20 @@ StoreError openError(const QString &action, const QString &path, int errorNumber
     if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
         return notARegularFile(path);
     return StoreError::fromErrno(action, path, errorNumber);
+}
+
+// A list read whole lands in fresh memory, which the system otherwise hands over a small
+// page at a time, one fault each as the read fills it: thousands of them for a long list.
+// Asked, it hands over the large pages that fit in the buffer, one fault each. Only
+// advice: without large pages the buffer takes small ones.
+void adviseLargePages(QByteArray &buffer)
+{
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t from = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (start + static_cast<std::uintptr_t>(buffer.capacity())) & ~(page - 1);
+    if (to >= from + kLargePage)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -293,6 +312,7 @@ MaybeError RecordFile::readRecords(qint32 count, QByteArray &into, qint32 spare)
     const qsizetype length = static_cast<qsizetype>(std::max(count, 0)) * size;
     into.reserve(length + static_cast<qsizetype>(std::max(spare, 0)) * size);
     into.resize(length);
+    adviseLargePages(into);
     const ssize_t got = preadAll(m_fd, into.data(), static_cast<size_t>(length), 0);
     if (got < 0) {
         into.clear();
